@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The tool's link settings: one instance for the whole run, owned by the main
+// window and passed by reference to everything that talks to the line.
+// The initial values are the main window's creation values.
+struct TLinkSettings {
+    std::string Com_port = "COM1";
+    uint8_t sysnum = 5;
+    uint8_t scor = 2;        // speed code 0..6
+    uint32_t baud = 9600;
+    uint8_t parity = 0;      // 0 none, 1 even, 2 odd
+    uint8_t stopbit = 1;
+    uint8_t bytesize = 8;
+    uint16_t RIT = 30;       // read interval time-out, ms
+    uint16_t RTTM = 5;       // read total multiplier, ms per byte
+    uint16_t RTTC = 225;     // read total constant, ms
+    uint16_t WTTM = 0;
+    uint16_t WTTC = 0;
+    uint16_t tout_before = 10;
+    uint16_t tout_after = 10;
+    uint8_t period_index = 1;
+    int32_t period = 2;
+    uint8_t tout_bytes = 2;  // stored in the settings file only
+    uint8_t tout_pause = 5;  // stored in the settings file only
+};

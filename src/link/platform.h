@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+// Platform services the core reaches through small interfaces, so the window
+// supplies real ones and tests supply scripted ones.
+
+class ISleep {
+public:
+    virtual ~ISleep() = default;
+    virtual void sleep_ms(unsigned ms) = 0;
+};
+
+enum class Key { Q, X };
+
+class IKeyQuery {
+public:
+    virtual ~IKeyQuery() = default;
+    // True when the key was pressed since the previous query for it.
+    virtual bool pressed_since_last_query(Key key) = 0;
+};
+
+class IMessageBox {
+public:
+    virtual ~IMessageBox() = default;
+    // Modal: returns when the user has closed it.
+    virtual void show_message(const std::string& text) = 0;
+};
+
+struct Platform {
+    ISleep& sleep;
+    IKeyQuery& keys;
+    IMessageBox& messages;
+};

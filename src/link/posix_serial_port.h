@@ -1,0 +1,23 @@
+#pragma once
+#include "link/serial_port.h"
+
+// A serial port through termios and poll(): raw 8-bit, exclusive, with the
+// millisecond read time-outs met against the monotonic clock.
+class PosixSerialPort : public ISerialPort {
+public:
+    ~PosixSerialPort() override;
+    int open(const std::string& device_path) override;
+    void close() override;
+    bool is_open() const override { return fd_ >= 0; }
+    int get_line(LineSettings& line) override;
+    int set_line(const LineSettings& line) override;
+    int set_timeouts(const PortTimeouts& timeouts) override;
+    int discard_input() override;
+    int write(const uint8_t* data, size_t n) override;
+    int read(uint8_t* data, size_t n, size_t& got) override;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    PortTimeouts timeouts_{};
+};

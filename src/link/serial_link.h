@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "link/exchange_buffers.h"
+#include "link/link_settings.h"
+#include "link/platform.h"
+#include "link/serial_port.h"
+
+// Thrown when the user presses X while a search-mode reception waits: the
+// whole search in progress is abandoned without a message.
+struct SearchAborted : std::exception {
+    const char* what() const noexcept override { return "search aborted by key X"; }
+};
+
+inline constexpr const char* kMsgBadPortName = "параметр Com_port для процедуры init_com_port_new задан неверно";
+inline constexpr const char* kMsgInitFailed = "что-то не получается таймауты init";
+inline constexpr const char* kMsgSendFailed = "ошибка при передаче= ";
+
+// The one COM port and the frame exchange over it.
+class SerialLink {
+public:
+    SerialLink(TLinkSettings& settings, ISerialPort& port, PortPaths paths, Platform platform);
+
+    int init_com_port_new(const std::string& Com_port, uint32_t baud, uint8_t parity, uint8_t stopbit,
+                          uint8_t bytesize);
+    void set_speed(unsigned code);
+
+    // The buffers are the 64-byte exchange buffers; the frame goes from index 1.
+    void send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t length);
+    void receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len);
+    void receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
+
+    uint8_t link_status() const { return link_status_; }
+    int last_init_result() const { return last_init_result_; }
+    void set_last_init_result(int result) { last_init_result_ = result; }
+    // The port's line-settings record as last read and written.
+    const LineSettings& line_record() const { return line_record_; }
+    const PortTimeouts& timeouts_record() const { return timeouts_record_; }
+    const PortPaths& paths() const { return paths_; }
+    ISerialPort& port() { return port_; }
+    Platform& platform() { return platform_; }
+    TLinkSettings& settings() { return settings_; }
+
+private:
+    bool hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got);
+    void prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
+
+    TLinkSettings& settings_;
+    ISerialPort& port_;
+    PortPaths paths_;
+    Platform platform_;
+    LineSettings line_record_;
+    PortTimeouts timeouts_record_;
+    uint8_t link_status_ = 0;
+    int last_init_result_ = 0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "link/exchange_buffers.h"
+#include "link/serial_link.h"
+#include "protocol/device_state.h"
+
+// Requests, reply checks and decoding over the one serial link. Owns no
+// state of its own: the buffers, the device state and the link settings are
+// passed in by reference.
+class ModbusMaster {
+public:
+    ModbusMaster(SerialLink& link, TExchange& ex, TDeviceState& dev);
+
+    void build_read_request(uint8_t function, uint16_t start, uint16_t count);
+    void build_write_request(uint16_t start, uint16_t count, const uint16_t* values);
+
+    // Functions 1..4; expected length 2 x count + 5.
+    void read_registers(uint8_t function, uint16_t start, uint16_t count);
+    void write_register(uint16_t start, uint16_t value);
+    void write_registers(uint16_t start, uint16_t count, const uint16_t* values);
+
+    uint8_t check_answer_coils();
+    uint8_t check_answer_inputs();
+    uint8_t check_answer_holding(uint16_t start, uint16_t count);
+    uint8_t check_answer_input_regs(uint16_t start, uint16_t count);
+    uint8_t check_answer_write(uint16_t start, uint16_t count);
+
+    // Block reads: set the request, read, check; return the result code.
+    uint8_t read_setting_block();
+    uint8_t read_measurement_block();
+    uint8_t read_address();
+
+    SerialLink& link() { return link_; }
+    TExchange& exchange() { return ex_; }
+    TDeviceState& device() { return dev_; }
+    TLinkSettings& settings() { return link_.settings(); }
+
+private:
+    void transmit_and_receive(uint8_t expected_len);
+    // Steps shared by every check: no answer, address, function/exception, CRC.
+    // Returns true and sets result when the reply fails one of them.
+    bool fails_common_steps(uint8_t function, uint8_t& result) const;
+    uint8_t decode_registers(bool input_registers, uint16_t start, uint16_t count);
+
+    SerialLink& link_;
+    TExchange& ex_;
+    TDeviceState& dev_;
+};
