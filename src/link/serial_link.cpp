@@ -1,0 +1,140 @@
+#include "link/serial_link.h"
+
+#include <cerrno>
+
+#include "link/speed_table.h"
+
+namespace {
+constexpr uint8_t kFiller = 0x2E;  // "." marks receive-buffer bytes that no reply filled
+constexpr unsigned kFilledBytes = 32;
+constexpr int kTriesPerAttempt = 2;  // a match on a third read does not count
+}  // namespace
+
+SerialLink::SerialLink(TLinkSettings& settings, ISerialPort& port, PortPaths paths, Platform platform)
+    : settings_(settings), port_(port), paths_(std::move(paths)), platform_(platform) {}
+
+int SerialLink::init_com_port_new(const std::string& Com_port, uint32_t baud, uint8_t parity, uint8_t stopbit,
+                                  uint8_t bytesize) {
+    int error = 0;
+    timeouts_record_ = {settings_.RIT, settings_.RTTM, settings_.RTTC, settings_.WTTM, settings_.WTTC};
+
+    port_.close();
+    if (Com_port == "COM1" || Com_port == "COM2") {
+        error = port_.open(Com_port == "COM1" ? paths_.com1 : paths_.com2);
+    } else {
+        platform_.messages.show_message(kMsgBadPortName);
+    }
+    if (port_.is_open()) {
+        if (int e = port_.get_line(line_record_)) error = e;
+    }
+
+    line_record_.baud = baud;
+    line_record_.bytesize = bytesize;
+    line_record_.parity = parity;
+    if (stopbit == 1 || stopbit == 2) line_record_.stopbits = stopbit;
+
+    // On a port that did not open these fail with EBADF, which then replaces
+    // the error of the open itself.
+    if (int e = port_.set_line(line_record_)) error = e;
+    if (int e = port_.set_timeouts(timeouts_record_)) error = e;
+    return error;
+}
+
+void SerialLink::set_speed(unsigned code) {
+    const SpeedRow& row = speed_row(code);
+    settings_.RIT = row.byte_gap;
+    settings_.RTTM = static_cast<uint16_t>(2 * row.pause_after);
+    settings_.RTTC = static_cast<uint16_t>(2 * row.pause_before);
+    settings_.WTTM = 0;
+    settings_.WTTC = 0;
+    last_init_result_ = init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity, settings_.stopbit,
+                                          settings_.bytesize);
+    if (last_init_result_ != 0) platform_.messages.show_message(kMsgInitFailed);
+    settings_.tout_after = row.pause_after;
+    settings_.tout_before = row.pause_before;
+}
+
+void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t length) {
+    // The frame plus two trailing zero bytes must stay inside the buffer.
+    if (length > kBufferSize - 3) length = kBufferSize - 3;
+    port_.discard_input();
+    platform_.sleep.sleep_ms(settings_.tout_before);
+    buffer[length + 1u] = 0;
+    buffer[length + 2u] = 0;
+    if (int e = port_.write(&buffer[1], length)) {
+        platform_.messages.show_message(kMsgSendFailed + std::to_string(e));
+    }
+    platform_.sleep.sleep_ms(settings_.tout_after);
+}
+
+void SerialLink::prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
+    count = 0;
+    link_status_ = 0;
+    buffer[0] = 0;
+    for (unsigned i = 1; i <= kFilledBytes; ++i) buffer[i] = kFiller;
+}
+
+// One attempt: single-byte reads into index 1 until the address byte shows up
+// or three reads are done; only a match within the first two counts.
+bool SerialLink::hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got) {
+    int tries = 0;
+    do {
+        uint8_t byte = 0;
+        last_got = 0;
+        if (port_.read(&byte, 1, last_got) == 0 && last_got == 1) buffer[1] = byte;
+        ++tries;
+    } while (buffer[1] != settings_.sysnum && tries <= kTriesPerAttempt);
+    return buffer[1] == settings_.sysnum && tries <= kTriesPerAttempt;
+}
+
+void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
+    prepare_reception(buffer, count);
+    size_t last_got = 0;
+    if (!hunt_address_byte(buffer, last_got)) {
+        link_status_ = 1;
+        if (!hunt_address_byte(buffer, last_got)) {
+            link_status_ = 2;
+            count = static_cast<uint8_t>(last_got);
+            return;
+        }
+    }
+    platform_.sleep.sleep_ms(static_cast<unsigned>(speed_row(settings_.scor).byte_gap) * expected_len);
+    // The rest of the reply goes from index 2; never past the buffer's end.
+    size_t want = expected_len;
+    if (want > kBufferSize - 2) want = kBufferSize - 2;
+    size_t got = 0;
+    if (port_.read(&buffer[2], want, got) != 0) got = 0;
+    count = static_cast<uint8_t>(got + 1);
+}
+
+void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
+    prepare_reception(buffer, count);
+    platform_.keys.pressed_since_last_query(Key::X);  // discards earlier presses
+
+    size_t last_got = 0;
+    if (!hunt_address_byte(buffer, last_got)) {
+        link_status_ = 1;
+        int tries = 0;
+        bool call_succeeded = false;
+        do {
+            uint8_t byte = 0;
+            last_got = 0;
+            call_succeeded = port_.read(&byte, 1, last_got) == 0;
+            if (call_succeeded && last_got == 1) buffer[1] = byte;
+            ++tries;
+            if (platform_.keys.pressed_since_last_query(Key::X)) {
+                link_status_ = 1;
+                throw SearchAborted{};
+            }
+        } while (!call_succeeded && tries <= kTriesPerAttempt);
+        if (!call_succeeded) {
+            link_status_ = 2;
+            count = static_cast<uint8_t>(last_got);
+            return;
+        }
+    } else {
+        // The rest of a one-register read reply.
+        if (port_.read(&buffer[2], 6, last_got) != 0) last_got = 0;
+    }
+    count = static_cast<uint8_t>(last_got + 1);
+}

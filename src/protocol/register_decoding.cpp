@@ -1,0 +1,87 @@
+#include <cstring>
+
+#include "protocol/modbus_master.h"
+#include "protocol/register_map.h"
+#include "protocol/result_codes.h"
+
+float as_single(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+namespace {
+
+uint8_t low_byte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
+
+// Holding registers: true when the address has a meaning.
+bool decode_holding(uint16_t address, uint16_t value, TLinkSettings& link, TDeviceState& dev) {
+    switch (address) {
+        case reg::address: link.sysnum = low_byte(value); return true;
+        case reg::speed: link.scor = low_byte(value); return true;
+        case reg::parity: link.parity = low_byte(value); return true;
+        case reg::stopbit: link.stopbit = low_byte(value); return true;
+        // Two-register values come high word first; the first register clears the low half.
+        case reg::cal0: dev.cal0 = uint32_t{value} << 16; return true;
+        case reg::cal0 + 1: dev.cal0 += value; return true;
+        case reg::cal100: dev.cal100 = uint32_t{value} << 16; return true;
+        case reg::cal100 + 1: dev.cal100 += value; return true;
+        case reg::res: dev.res = low_byte(value); return true;
+        case reg::kol_step: dev.kol_step = low_byte(value); return true;
+        case reg::por_step: dev.por_step = low_byte(value); return true;
+        case reg::light: dev.light = low_byte(value); return true;
+        case reg::cal_enable: dev.cal_enable = low_byte(value); return true;
+        case reg::v_ind: dev.v_ind = low_byte(value); return true;
+        case reg::sum_res: dev.sum_res = value; return true;
+        case reg::proc_dopusk: dev.proc_dopusk = low_byte(value); return true;
+        default: return false;
+    }
+}
+
+// Input registers. izmproc and izmznach arrive as little-endian singles
+// (low word first, low byte first), the other pairs high word first.
+bool decode_input(uint16_t address, uint16_t value, uint16_t swapped, TDeviceState& dev) {
+    switch (address) {
+        case 0x0010: dev.step = low_byte(value); return true;
+        case 0x0011: dev.izmproc = swapped; return true;
+        case 0x0012: dev.izmproc += uint32_t{swapped} << 16; return true;
+        case 0x0013: dev.izmznach = swapped; return true;
+        case 0x0014: dev.izmznach += uint32_t{swapped} << 16; return true;
+        case 0x0015: dev.izm_imp = uint32_t{value} << 16; return true;
+        case 0x0016: dev.izm_imp += value; return true;
+        case 0x0017: dev.proc = uint32_t{value} << 16; return true;
+        case 0x0018: dev.proc += value; return true;
+        case 0x0019: dev.te = uint32_t{value} << 16; return true;
+        case 0x001A: dev.te += value; return true;
+        case 0x001B: dev.procw = value / 10.0; return true;
+        case 0x001C: dev.tew = value / 10.0; return true;
+        case reg::ci: dev.ci = low_byte(value); return true;
+        default: return address >= reg::name && address < reg::ci;  // texts only
+    }
+}
+
+}  // namespace
+
+uint8_t ModbusMaster::decode_registers(bool input_registers, uint16_t start, uint16_t count) {
+    const auto& rx = ex_.rx;
+    uint8_t result = rc::ok;
+    if (input_registers) {
+        // The data bytes as characters, as many as the byte count says but
+        // never past the end of the receive buffer.
+        const size_t available = kBufferSize - 4;
+        const size_t n = rx[3] < available ? rx[3] : available;
+        dev_.text.assign(reinterpret_cast<const char*>(&rx[4]), n);
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned first = 4 + 2 * i;
+        if (first + 1 >= kBufferSize) break;  // nothing beyond the buffer is decoded
+        const uint16_t value = static_cast<uint16_t>(rx[first] << 8 | rx[first + 1]);
+        const uint16_t swapped = static_cast<uint16_t>(rx[first + 1] << 8 | rx[first]);
+        dev_.last_value = value;
+        const auto address = static_cast<uint16_t>(start + i);
+        const bool known = input_registers ? decode_input(address, value, swapped, dev_)
+                                           : decode_holding(address, value, link_.settings(), dev_);
+        if (!known) result = rc::illegal_address;
+    }
+    return result;
+}

@@ -1,0 +1,42 @@
+#include "protocol/result_codes.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+// Indexed by the result code; the quotes and blanks are part of the texts.
+constexpr std::array<const char*, 13> kTexts = {
+    "\"ОК: нет ошибок\" ",
+    "\"неверная функция \" ",
+    " \"недопустимый адрес \"",
+    " \"недопустимое значение\"",
+    " \"специфическая ошибка\"",
+    " слишком длинное сообщение",
+    " неверная контрольная сумма ",
+    " неверный системный номер",
+    " неверный формат ответного сообщения adr|kol",
+    " совсем не та функция в ответном сообщении",
+    " ошибка таймаута",
+    " не дождались ответа",
+    " оборвали ",
+};
+}  // namespace
+
+std::string result_text(unsigned code) {
+    if (code < kTexts.size()) return kTexts[code];
+    return " исключение " + std::to_string(code);
+}
+
+std::string packet_dump(unsigned code, const TExchange& ex) {
+    std::string line = result_text(code);
+    if (ex.rx_count >= 1) {
+        line += " принято: ";
+        const unsigned last = ex.rx_count < kBufferSize ? ex.rx_count : kBufferSize - 1;
+        char hex[4];
+        for (unsigned i = 1; i <= last; ++i) {
+            std::snprintf(hex, sizeof hex, "%02X ", ex.rx[i]);
+            line += hex;
+        }
+    }
+    return line;
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An INI file held as its lines, so that writing a key changes only that
+// key's line (or adds one) and everything else - comments, unknown sections
+// and keys, odd lines, each line's own line end - goes back to disk byte for
+// byte.
+//
+// Names and values are raw bytes in the file's code page (Windows-1251).
+// A section line is "[name]"; a key line is "name=value"; a line whose first
+// non-blank character is ';' is a comment. Blanks (space, tab) around section
+// names, key names and values do not count, and letters compare regardless of
+// case, as a Windows INI reader does. Where a section or a key occurs twice,
+// the first one counts, for reading and for writing. Key lines before the
+// first section belong to no section and are never found.
+class IniDocument {
+public:
+    void parse(std::string_view bytes);
+    std::string text() const;
+
+    // The value with the blanks around it removed, or nothing when the key
+    // is missing.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+
+    // Replaces the value of an existing key in place (the line keeps its key
+    // spelling and line end); a missing key is added after the last non-blank
+    // line of its section; a missing section is added at the end of the file,
+    // after a blank line. Lines added end in "\r\n".
+    void set_value(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    struct Line {
+        std::string text;  // without the line end
+        std::string eol;   // "\r\n" or "\n"; for a cut-off last line "\r" or ""
+    };
+    struct Range {
+        std::size_t begin;  // the first line after the section line
+        std::size_t end;
+    };
+
+    std::optional<Range> find_section(std::string_view section) const;
+    std::optional<std::size_t> find_key(Range range, std::string_view key) const;
+    void insert_line(std::size_t at, std::string text);
+
+    std::vector<Line> lines_;
+};

@@ -1,0 +1,262 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "link/exchange_buffers.h"
+#include "link/link_settings.h"
+#include "link/platform.h"
+#include "link/posix_serial_port.h"
+#include "link/serial_link.h"
+#include "protocol/device_state.h"
+#include "protocol/modbus_master.h"
+#include "settings/settings_file.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QWindow;
+
+class BusyInputGuard;
+class IHelpViewer;
+class TCalibrationPage;
+class TFMsetup;
+class TFabout;
+class TFcomdcb;
+class TFmsg;
+class TParametersPage;
+class TReadingsPage;
+class UpDown;
+
+// The speed code at which each address 1..247 last answered, 0 for none;
+// index 0 is unused. Never saved.
+using AdrScor = std::array<uint8_t, 248>;
+
+// The main window: the link settings of the PC side, the pages, the packet
+// monitor and the information list. It owns the one TLinkSettings,
+// TDeviceState and pair of exchange buffers, and the serial link over them.
+class TFglav : public QMainWindow, public ILinkSelections {
+    Q_OBJECT
+public:
+    // What the window is given by the program.
+    struct Services {
+        ISleep& sleep;
+        BusyInputGuard& guard;  // also the key query
+        IMessageBox& messages;
+        IHelpViewer& help;
+    };
+
+    explicit TFglav(Services services);
+    ~TFglav() override;
+
+    // The other windows of the program, once they exist.
+    void attach(TFabout* about, TFcomdcb* comdcb, TFMsetup* msetup, TFmsg* msg);
+    // The device paths behind "COM1" and "COM2"; taken before the first set-up.
+    void use_port_paths(const PortPaths& paths);
+
+    // Drop-down selections made by loading the settings; no change handling.
+    void select_port(int index) override;
+    void select_speed(int index) override;
+    void select_parity(int index) override;
+    void select_stopbit(int index) override;
+
+    // Packet monitor and information list.
+    void show_packets();
+    void info(const QString& text);
+
+    TLinkSettings& link_settings() { return settings_; }
+    TDeviceState& device() { return dev_; }
+    TExchange& exchange() { return ex_; }
+    AdrScor& adr_scor() { return adr_scor_; }
+    SerialLink& link() { return *link_; }
+    ModbusMaster& master() { return *master_; }
+    bool periodic_mode() const { return periodic_mode_; }
+    bool polling_on() const { return polling_on_; }
+    const QString& help_file() const { return help_file_; }
+    // Activations run so far; each one has finished when this counts it.
+    int activation_count() const { return activation_count_; }
+
+    // Handlers reachable from the menu, the toolbar and the controls.
+    void BinitportClick();
+    void N_spravkaClick();
+    void N_aboutClick();
+    void help_at_focus();  // F1
+    void query_all();
+
+    // Left column
+    QLabel* L_comp = nullptr;
+    QLabel* Lport = nullptr;
+    QComboBox* CBport = nullptr;
+    QLabel* Lscor = nullptr;
+    QComboBox* CBscor = nullptr;
+    QLabel* Lparity = nullptr;
+    QComboBox* CBparity = nullptr;
+    QLabel* Lstopbit = nullptr;
+    QComboBox* CBstopbit = nullptr;
+    QPushButton* Binitport = nullptr;
+    QListWidget* LB_initport = nullptr;
+    QLabel* L_pribor = nullptr;
+    QLabel* Lsysnum = nullptr;
+    QLineEdit* Esysnum = nullptr;
+    UpDown* UpDown_adr = nullptr;
+    QLineEdit* Ecur_sysnum = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* CBtime_opros = nullptr;
+    // Top row
+    QLineEdit* Ed_name = nullptr;
+    QLineEdit* Ed_version = nullptr;
+    QLineEdit* Edit_cur_date = nullptr;
+    QLineEdit* Edit_cur_time = nullptr;
+    // Pages
+    QTabWidget* PageControl1 = nullptr;
+    TReadingsPage* TabSheet1 = nullptr;
+    TParametersPage* TabSheet2 = nullptr;
+    TCalibrationPage* TabSheet3 = nullptr;
+    // Packet monitor and information list
+    QLabel* Ltuda = nullptr;
+    QListWidget* LBtuda = nullptr;
+    QLabel* Lsuda = nullptr;
+    QListWidget* LBsuda = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    // Status bar panels 0..5
+    std::array<QLabel*, 6> StatusBar1{};
+    // Toolbar and menu
+    QToolBar* ToolBar1 = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QAction* ToolButton2 = nullptr;
+    QAction* ToolButton9 = nullptr;
+    QAction* ToolButton10 = nullptr;
+    QAction* ToolButton11 = nullptr;
+    QAction* ToolButton13 = nullptr;
+    QAction* ToolButton14 = nullptr;
+    QAction* N_poisk_pribor = nullptr;
+    QAction* N_poisk_num = nullptr;
+    QAction* N_poisk_scor = nullptr;
+    QAction* N_yes_otvet = nullptr;
+    QAction* N_close1 = nullptr;
+    QAction* N_pokazania = nullptr;
+    QAction* N_params = nullptr;
+    QAction* N_calibr = nullptr;
+    QAction* N_spravka = nullptr;
+    QAction* N_about = nullptr;
+    QAction* N_prsv = nullptr;
+    QAction* N_obCOM = nullptr;
+    QAction* N_klava = nullptr;
+    QAction* N_close = nullptr;
+    // Timers
+    QTimer* Timer_system = nullptr;
+    QTimer* Timer_opros = nullptr;
+
+signals:
+    void activated();  // an activation sequence has finished
+    void closed();     // the window has closed; the program ends
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Building the window (TFglav_layout.cpp)
+    void build_left_column(QWidget* parent, class QVBoxLayout* column);
+    void build_top_row(class QHBoxLayout* row);
+    void build_monitor(class QVBoxLayout* column);
+    void build_status_bar();
+    void build_toolbar_and_menu();
+    void connect_handlers();
+
+    void FormCreate();
+    void FormActivate();
+    void FormDeactivate();
+    void FormClose();
+
+    // Activation follows the input focus between the program's windows.
+    void focus_window_changed(QWindow* now);
+    bool is_other_nonmodal_window(const QWindow* window) const;
+    void request_activation();
+
+    // A handler that talks to the device runs alone, with the user's input
+    // held back; a request that comes meanwhile waits for it to end.
+    void run_exclusive(const std::function<void()>& body);
+    void run_deferred();
+
+    // Link controls
+    void CBportChange(int index);
+    void CBscorChange(int index);
+    void CBparityChange(int index);
+    void CBstopbitChange(int index);
+    void UpDown_adrChangingEx(int new_position);
+    void EsysnumChange();
+    void write_init_list();
+    void show_link_summary();
+
+    void Timer_systemTimer();
+    void show_page(int index);
+    void page_changed(int index);
+    void open_help(int context);
+
+    // Polling cycle (polling.cpp)
+    void Timer_oprosTimer();
+    void ToolButton1Click(bool down);
+    void polling_button_routine();
+    void start_polling();
+    void stop_polling();
+    void RGtyp_oprosClick(int index);
+    void CBtime_oprosChange(int index);
+    void BzaprosClick();
+    void TabSheet1Show();
+    void TabSheet1Hide();
+    void set_opros_interval(int ms);
+
+    // Readings shown outside the pages
+    void Ed_nameClick();
+    void Ed_versionClick();
+    void read_device_text(uint16_t first, uint16_t count, QLineEdit* box);
+
+    // Searches (searches.cpp)
+    void N_poisk_priborClick();
+    void N_poisk_numClick();
+    void N_poisk_scorClick();
+    void N_yes_otvetClick();
+
+    // State: one instance each for the whole run.
+    TLinkSettings settings_;
+    TDeviceState dev_;
+    TExchange ex_;
+    AdrScor adr_scor_{};
+    PosixSerialPort port_;
+    std::unique_ptr<SerialLink> link_;
+    std::unique_ptr<ModbusMaster> master_;
+
+    ISleep& sleep_;
+    BusyInputGuard& guard_;
+    IMessageBox& messages_;
+    IHelpViewer& help_;
+
+    TFabout* about_ = nullptr;
+    TFcomdcb* comdcb_ = nullptr;
+    TFMsetup* msetup_ = nullptr;
+    TFmsg* msg_ = nullptr;
+
+    bool periodic_mode_ = false;
+    bool polling_on_ = false;
+    QString help_file_;
+    int shown_page_ = 0;
+
+    bool first_shown_ = false;
+    bool activation_requested_ = false;
+    bool activation_pending_ = false;
+    bool tick_pending_ = false;
+    int activation_count_ = 0;
+    QPointer<QWindow> last_focus_;
+};

@@ -1,0 +1,3 @@
+#include "U_main/parameters_page.h"
+
+TParametersPage::TParametersPage(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("TabSheet2")); }

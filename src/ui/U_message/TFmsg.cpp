@@ -1,0 +1,22 @@
+#include "U_message/TFmsg.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFmsg::TFmsg(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("Fmsg"));
+    setWindowTitle(QStringLiteral("поиск"));
+    Label1 = new QLabel(QStringLiteral("Подождите ..... идет поиск приборов, отвечающих на наш запрос ......"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("Чтобы оборвать поиск   Нажмите 'Q'  "), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Bmsg_cancel = new QPushButton(QStringLiteral("отмена"), this);
+    Bmsg_cancel->setObjectName(QStringLiteral("Bmsg_cancel"));
+    Bmsg_cancel->setEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    layout->addWidget(Bmsg_cancel, 0, Qt::AlignHCenter);
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fakes/fake_platform.h"
+#include "fakes/fake_port.h"
+#include "link/serial_link.h"
+#include "protocol/crc.h"
+#include "protocol/modbus_master.h"
+
+// The core wired to a fake port on virtual time, at the window's creation values.
+struct CoreFixture : ::testing::Test {
+    FakePlatform fp;
+    FakePort port{fp.clock};
+    TLinkSettings ls;
+    TExchange ex;
+    TDeviceState dev;
+    SerialLink link{ls, port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
+    ModbusMaster master{link, ex, dev};
+
+    void open_at_speed_code(unsigned code) {
+        link.set_speed(code);
+        fp.sleep.sleeps.clear();
+    }
+
+    // A frame with its CRC appended, low byte first.
+    static std::vector<uint8_t> with_crc(std::vector<uint8_t> body) {
+        const uint16_t crc = crc16_modbus(body.data(), body.size());
+        body.push_back(static_cast<uint8_t>(crc & 0xFF));
+        body.push_back(static_cast<uint8_t>(crc >> 8));
+        return body;
+    }
+
+    std::vector<uint8_t> received() const { return {ex.rx.begin() + 1, ex.rx.begin() + 1 + ex.rx_count}; }
+};

@@ -1,0 +1,110 @@
+#pragma once
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_platform.h"
+#include "link/serial_port.h"
+
+// A serial port on virtual time. Each write takes the next scripted reply,
+// whose bytes then arrive one per byte time after a turnaround; reads follow
+// the port's time-out rules against the same clock.
+class FakePort : public ISerialPort {
+public:
+    explicit FakePort(FakeClock& clock) : clock_(clock) {}
+
+    struct Reply {
+        std::vector<uint8_t> bytes;  // empty: the device stays silent
+    };
+
+    // Script
+    std::deque<Reply> replies;
+    std::map<std::string, int> open_errors;  // path -> errno
+    int64_t turnaround_us = 1000;
+    int64_t byte_time_us = 1042;  // 9600 bit/s, 10 bits a byte
+
+    // Record
+    std::vector<std::vector<uint8_t>> written;
+    std::vector<size_t> read_sizes;
+    std::vector<std::string> opened;
+    LineSettings line{9600, 8, 0, 1};
+    PortTimeouts timeouts{};
+    int discards = 0;
+
+    void reply(std::vector<uint8_t> bytes) { replies.push_back({std::move(bytes)}); }
+    void silent() { replies.push_back({}); }
+
+    int open(const std::string& path) override {
+        opened.push_back(path);
+        auto it = open_errors.find(path);
+        if (it != open_errors.end()) return it->second;
+        open_ = true;
+        return 0;
+    }
+    void close() override { open_ = false; }
+    bool is_open() const override { return open_; }
+    int get_line(LineSettings& l) override {
+        if (!open_) return EBADF;
+        l = line;
+        return 0;
+    }
+    int set_line(const LineSettings& l) override {
+        if (!open_) return EBADF;
+        line = l;
+        return 0;
+    }
+    int set_timeouts(const PortTimeouts& t) override {
+        if (!open_) return EBADF;
+        timeouts = t;
+        return 0;
+    }
+    int discard_input() override {
+        if (!open_) return EBADF;
+        ++discards;
+        while (!incoming_.empty() && incoming_.front().at_us <= clock_.now_us) incoming_.pop_front();
+        return 0;
+    }
+    int write(const uint8_t* data, size_t n) override {
+        if (!open_) return EBADF;
+        written.emplace_back(data, data + n);
+        if (replies.empty()) return 0;
+        Reply r = std::move(replies.front());
+        replies.pop_front();
+        int64_t t = clock_.now_us + static_cast<int64_t>(n) * byte_time_us + turnaround_us;
+        for (uint8_t b : r.bytes) {
+            t += byte_time_us;
+            incoming_.push_back({b, t});
+        }
+        return 0;
+    }
+    int read(uint8_t* data, size_t n, size_t& got) override {
+        got = 0;
+        if (!open_) return EBADF;
+        read_sizes.push_back(n);
+        const int64_t start = clock_.now_us;
+        const int64_t total = start + (int64_t{timeouts.read_total_multiplier} * static_cast<int64_t>(n) +
+                                       timeouts.read_total_constant) * 1000;
+        int64_t deadline = total;
+        while (got < n && !incoming_.empty() && incoming_.front().at_us <= deadline) {
+            const int64_t at = std::max(incoming_.front().at_us, clock_.now_us);
+            clock_.now_us = at;
+            data[got++] = incoming_.front().byte;
+            incoming_.pop_front();
+            deadline = std::min(total, at + int64_t{timeouts.read_interval} * 1000);
+        }
+        if (got < n) clock_.now_us = std::max(clock_.now_us, deadline);
+        return 0;
+    }
+
+private:
+    struct Timed {
+        uint8_t byte;
+        int64_t at_us;
+    };
+    FakeClock& clock_;
+    std::deque<Timed> incoming_;
+    bool open_ = false;
+};

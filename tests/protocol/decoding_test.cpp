@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fakes/core_fixture.h"
+
+// A valid read reply with the given data bytes, decoded by the matching check.
+struct Decoding : CoreFixture {
+    uint8_t decode(uint8_t function, uint16_t start, uint16_t count, const std::vector<uint8_t>& data,
+                   int byte_count = -1) {
+        std::vector<uint8_t> body{ls.sysnum, function, static_cast<uint8_t>(byte_count < 0 ? data.size() : byte_count)};
+        body.insert(body.end(), data.begin(), data.end());
+        const auto reply = with_crc(body);
+        ex.rx.fill(0x2E);
+        std::copy(reply.begin(), reply.end(), ex.rx.begin() + 1);
+        ex.rx_count = static_cast<uint8_t>(reply.size());
+        ex.link_status = 0;
+        switch (function) {
+            case 1: return master.check_answer_coils();
+            case 2: return master.check_answer_inputs();
+            case 3: return master.check_answer_holding(start, count);
+            default: return master.check_answer_input_regs(start, count);
+        }
+    }
+};
+
+TEST_F(Decoding, SettingBlock) {
+    EXPECT_EQ(decode(3, 0x0A00, 8, {0x00, 0x06, 0x00, 0x0A, 0x00, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x2C, 0x00, 0x05}), 0);
+    EXPECT_EQ(dev.res, 6);
+    EXPECT_EQ(dev.kol_step, 10);
+    EXPECT_EQ(dev.por_step, 9);
+    EXPECT_EQ(dev.light, 1);
+    EXPECT_EQ(dev.cal_enable, 1);
+    EXPECT_EQ(dev.v_ind, 1);
+    EXPECT_EQ(dev.sum_res, 300);
+    EXPECT_EQ(dev.proc_dopusk, 5);
+    EXPECT_EQ(dev.last_value, 5);
+}
+
+TEST_F(Decoding, OneByteFieldsKeepTheLowByte) {
+    EXPECT_EQ(decode(3, 0x0A00, 1, {0x01, 0x05}), 0);
+    EXPECT_EQ(dev.res, 5);
+}
+
+TEST_F(Decoding, CalibrationCodeHighWordFirst) {
+    EXPECT_EQ(decode(3, 0x0900, 2, {0x00, 0x01, 0x86, 0xA0}), 0);
+    EXPECT_EQ(dev.cal0, 100000u);
+}
+
+TEST_F(Decoding, PercentIsLittleEndianButProcIsHighWordFirst) {
+    EXPECT_EQ(decode(4, 0x0011, 2, {0x00, 0x00, 0xC8, 0x42}), 0);
+    EXPECT_FLOAT_EQ(as_single(dev.izmproc), 100.0f);
+    EXPECT_EQ(decode(4, 0x0017, 2, {0x00, 0x00, 0xC8, 0x42}), 0);
+    EXPECT_EQ(dev.proc, 0x0000C842u);
+    EXPECT_NE(as_single(dev.proc), 100.0f);
+}
+
+TEST_F(Decoding, TenthsRegisters) {
+    EXPECT_EQ(decode(4, 0x001B, 2, {0x04, 0xD2, 0x00, 0x07}), 0);
+    EXPECT_DOUBLE_EQ(dev.procw, 123.4);
+    EXPECT_DOUBLE_EQ(dev.tew, 0.7);
+}
+
+TEST_F(Decoding, MeasurementBlockFillsEveryField) {
+    const float pct = 47.5f, ohm = 28.5f, p2 = 47.25f, t2 = 28.25f;
+    uint32_t b[4];
+    std::memcpy(&b[0], &pct, 4);
+    std::memcpy(&b[1], &ohm, 4);
+    std::memcpy(&b[2], &p2, 4);
+    std::memcpy(&b[3], &t2, 4);
+    auto le = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; };
+    auto be = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; };
+    std::vector<uint8_t> data{0x00, 0x04};
+    for (auto part : {le(b[0]), le(b[1]), be(123456), be(b[2]), be(b[3])}) data.insert(data.end(), part.begin(), part.end());
+    data.insert(data.end(), {0x01, 0xDB, 0x01, 0x1D});
+    EXPECT_EQ(decode(4, 0x0010, 13, data), 0);
+    EXPECT_EQ(dev.step, 4);
+    EXPECT_FLOAT_EQ(as_single(dev.izmproc), pct);
+    EXPECT_FLOAT_EQ(as_single(dev.izmznach), ohm);
+    EXPECT_EQ(dev.izm_imp, 123456u);
+    EXPECT_FLOAT_EQ(as_single(dev.proc), p2);
+    EXPECT_FLOAT_EQ(as_single(dev.te), t2);
+    EXPECT_DOUBLE_EQ(dev.procw, 47.5);
+    EXPECT_DOUBLE_EQ(dev.tew, 28.5);
+}
+
+TEST_F(Decoding, InterfaceRegistersGoToTheLinkSettings) {
+    EXPECT_EQ(decode(3, 0x0800, 4, {0x00, 0x07, 0x00, 0x03, 0x00, 0x02, 0x00, 0x02}), 0);
+    EXPECT_EQ(ls.sysnum, 7);
+    EXPECT_EQ(ls.scor, 3);
+    EXPECT_EQ(ls.parity, 2);
+    EXPECT_EQ(ls.stopbit, 2);
+}
+
+TEST_F(Decoding, RegisterWithoutMeaningGives2AndTheOthersAreDecoded) {
+    const uint8_t step_before = dev.step;
+    EXPECT_EQ(decode(4, 0x0020, 1, {0x12, 0x34}), 2);
+    EXPECT_EQ(dev.step, step_before);
+    EXPECT_EQ(dev.last_value, 0x1234);
+    EXPECT_EQ(dev.text, "\x12\x34");
+    EXPECT_EQ(decode(3, 0x0A07, 2, {0x00, 0x03, 0x00, 0x04}), 2);
+    EXPECT_EQ(dev.proc_dopusk, 3);
+}
+
+TEST_F(Decoding, CoilsAndSwitches) {
+    EXPECT_EQ(decode(1, 0, 8, {0x21}), 0);
+    const uint8_t coils[] = {dev.key_K1, dev.key_K2, dev.led_I, dev.led_K2, dev.led_K1, dev.led_P, dev.led_I_blink, dev.led_P_blink};
+    EXPECT_EQ(std::vector<uint8_t>(coils, coils + 8), (std::vector<uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(decode(2, 0, 4, {0x0E}), 0);
+    const uint8_t sw[] = {dev.sw_PR, dev.sw_ST, dev.sw_BL, dev.sw_Z};
+    EXPECT_EQ(std::vector<uint8_t>(sw, sw + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
+TEST_F(Decoding, NameTextFollowsTheByteCount) {
+    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}), 0);
+    EXPECT_EQ(dev.text, "ABCDEF");
+    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D'}), 0);
+    EXPECT_EQ(dev.text, "ABCD");
+}
+
+TEST_F(Decoding, LyingByteCountStaysInsideTheBuffer) {
+    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}, 255), 0);
+    EXPECT_EQ(dev.text.size(), kBufferSize - 4);
+    EXPECT_EQ(dev.text.substr(0, 6), "ABCDEF");
+    // Far more registers than the buffer holds: decoding stops at its end.
+    EXPECT_EQ(decode(4, 0x0200, 60, {'A', 'B'}), 2);
+}
