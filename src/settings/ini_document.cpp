@@ -32,11 +32,6 @@ std::optional<std::string_view> section_name(std::string_view line) {
     return trim(line.substr(1, close - 1));
 }
 
-bool is_comment(std::string_view line) {
-    line = trim(line);
-    return !line.empty() && line.front() == ';';
-}
-
 }  // namespace
 
 void IniDocument::parse(std::string_view bytes) {
@@ -77,7 +72,8 @@ std::optional<std::size_t> IniDocument::find_key(Range range, std::string_view k
     for (std::size_t i = range.begin; i < range.end; ++i) {
         const std::string_view line = lines_[i].text;
         const auto eq = line.find('=');
-        if (eq != std::string_view::npos && !is_comment(line) && same_name(line.substr(0, eq), key)) return i;
+        // A comment line ("; k=1") never matches: its name starts with ';'.
+        if (eq != std::string_view::npos && same_name(line.substr(0, eq), key)) return i;
     }
     return std::nullopt;
 }

@@ -76,7 +76,7 @@ int64_t SettingsFile::read_number(SettingKey key) const {
 void SettingsFile::load_port() {
     const int64_t port = read_number(SettingKey::port);
     link_.Com_port = port == 2 ? "COM2" : "COM1";
-    selections_.select_port(port == 1 || port == 2 ? static_cast<int>(port) - 1 : -1);
+    selections_.select_port(port >= 1 && port <= port_entries ? static_cast<int>(port) - 1 : -1);
 }
 
 void SettingsFile::load_settings() {
