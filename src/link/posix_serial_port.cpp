@@ -100,6 +100,10 @@ int PosixSerialPort::open(const std::string& device_path) {
 
 void PosixSerialPort::close() {
     if (fd_ >= 0) {
+        // The exclusive flag belongs to the device, not to this descriptor:
+        // left set, it would refuse our own next open when another holder
+        // (a pty's other side) keeps the device alive.
+        ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
     }

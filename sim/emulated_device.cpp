@@ -1,0 +1,85 @@
+#include "emulated_device.h"
+
+#include <algorithm>
+
+#include "protocol/register_map.h"
+
+namespace {
+
+void add_note(std::string& note, const std::string& text) {
+    note += note.empty() ? "fault: " : ", ";
+    note += text;
+}
+
+void replace_crc(Bytes& frame) {
+    frame.resize(frame.size() - 2);
+    append_crc(frame);
+}
+
+}  // namespace
+
+DeviceLine EmulatedDevice::line() const {
+    const auto& h = state_.holding;
+    return DeviceLine{static_cast<uint8_t>(h.at(reg::address)), static_cast<uint8_t>(h.at(reg::speed)),
+                      static_cast<uint8_t>(h.at(reg::parity)), static_cast<uint8_t>(h.at(reg::stopbit))};
+}
+
+std::string EmulatedDevice::silenced_by_fault() const {
+    const auto& f = state_.faults;
+    if (f.silent) return "silent (fault)";
+    if (requests_ <= f.skip_first)
+        return "silent: request " + std::to_string(requests_) + " of the first " + std::to_string(f.skip_first) +
+               " skipped (fault)";
+    if (f.answer_only != 0 && requests_ != f.answer_only)
+        return "silent: request " + std::to_string(requests_) + ", answers only request " +
+               std::to_string(f.answer_only) + " (fault)";
+    return {};
+}
+
+EmulatedDevice::Answer EmulatedDevice::answer(const Bytes& request) {
+    ++requests_;
+    Answer a;
+    a.note = silenced_by_fault();
+    if (!a.note.empty()) {
+        a.silent = true;
+        return a;
+    }
+    const auto& f = state_.faults;
+    if (f.exception && !(f.exception_once && exception_used_)) {
+        exception_used_ = true;
+        a.reply = exception_reply(request[0], request[1], *f.exception);
+        add_note(a.note, "exception " + std::to_string(*f.exception) + (f.exception_once ? " once" : ""));
+    } else {
+        a.reply = serve_request(state_, request);
+    }
+    shape_reply(a.reply, a.note);
+    return a;
+}
+
+void EmulatedDevice::shape_reply(Bytes& reply, std::string& note) const {
+    const auto& f = state_.faults;
+    const bool write_echo = reply.size() == 8 && reply[1] == fn::write_multiple;
+    if (write_echo && f.echo != Faults::Echo::right) {
+        const size_t low = f.echo == Faults::Echo::wrong_start ? 3 : 5;  // low byte of start or quantity
+        reply[low] = static_cast<uint8_t>(reply[low] + 1);
+        replace_crc(reply);
+        add_note(note, f.echo == Faults::Echo::wrong_start ? "echo start + 1" : "echo quantity + 1");
+    }
+    if (f.reply_address) {
+        reply[0] = *f.reply_address;
+        replace_crc(reply);
+        add_note(note, "reply from address " + std::to_string(*f.reply_address));
+    }
+    if (f.bad_crc) {
+        reply[reply.size() - 2] ^= 0x01;
+        add_note(note, "bad CRC");
+    }
+    if (f.truncate && *f.truncate < reply.size()) {
+        reply.resize(*f.truncate);
+        add_note(note, "cut to " + std::to_string(*f.truncate) + " bytes");
+    }
+    if (f.stray_count > 0) {
+        reply.insert(reply.begin(), f.stray_count, f.stray_byte);
+        add_note(note, std::to_string(f.stray_count) + " stray bytes first");
+    }
+}

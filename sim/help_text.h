@@ -1,0 +1,4 @@
+#pragma once
+
+// The text of torem-sim --help.
+const char* help_text();
