@@ -10,8 +10,9 @@ constexpr unsigned kFilledBytes = 32;
 constexpr int kTriesPerAttempt = 2;  // a match on a third read does not count
 }  // namespace
 
-SerialLink::SerialLink(TLinkSettings& settings, ISerialPort& port, PortPaths paths, Platform platform)
-    : settings_(settings), port_(port), paths_(std::move(paths)), platform_(platform) {}
+SerialLink::SerialLink(TLinkSettings& settings, TExchange& exchange, ISerialPort& port, PortPaths paths,
+                       Platform platform)
+    : settings_(settings), exchange_(exchange), port_(port), paths_(std::move(paths)), platform_(platform) {}
 
 int SerialLink::init_com_port_new(const std::string& Com_port, uint32_t baud, uint8_t parity, uint8_t stopbit,
                                   uint8_t bytesize) {
@@ -69,7 +70,7 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
 
 void SerialLink::prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
     count = 0;
-    link_status_ = 0;
+    exchange_.link_status = 0;
     buffer[0] = 0;
     for (unsigned i = 1; i <= kFilledBytes; ++i) buffer[i] = kFiller;
 }
@@ -91,9 +92,9 @@ void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_
     prepare_reception(buffer, count);
     size_t last_got = 0;
     if (!hunt_address_byte(buffer, last_got)) {
-        link_status_ = 1;
+        exchange_.link_status = 1;
         if (!hunt_address_byte(buffer, last_got)) {
-            link_status_ = 2;
+            exchange_.link_status = 2;
             count = static_cast<uint8_t>(last_got);
             return;
         }
@@ -113,7 +114,7 @@ void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer,
 
     size_t last_got = 0;
     if (!hunt_address_byte(buffer, last_got)) {
-        link_status_ = 1;
+        exchange_.link_status = 1;
         int tries = 0;
         bool call_succeeded = false;
         do {
@@ -123,12 +124,12 @@ void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer,
             if (call_succeeded && last_got == 1) buffer[1] = byte;
             ++tries;
             if (platform_.keys.pressed_since_last_query(Key::X)) {
-                link_status_ = 1;
+                exchange_.link_status = 1;
                 throw SearchAborted{};
             }
         } while (!call_succeeded && tries <= kTriesPerAttempt);
         if (!call_succeeded) {
-            link_status_ = 2;
+            exchange_.link_status = 2;
             count = static_cast<uint8_t>(last_got);
             return;
         }

@@ -21,7 +21,7 @@ inline constexpr const char* kMsgSendFailed = "ошибка при переда�
 // The one COM port and the frame exchange over it.
 class SerialLink {
 public:
-    SerialLink(TLinkSettings& settings, ISerialPort& port, PortPaths paths, Platform platform);
+    SerialLink(TLinkSettings& settings, TExchange& exchange, ISerialPort& port, PortPaths paths, Platform platform);
 
     int init_com_port_new(const std::string& Com_port, uint32_t baud, uint8_t parity, uint8_t stopbit,
                           uint8_t bytesize);
@@ -32,7 +32,8 @@ public:
     void receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len);
     void receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
 
-    uint8_t link_status() const { return link_status_; }
+    // Left by every reception in the exchange record, where the checks read it.
+    uint8_t link_status() const { return exchange_.link_status; }
     int last_init_result() const { return last_init_result_; }
     void set_last_init_result(int result) { last_init_result_ = result; }
     // The port's line-settings record as last read and written.
@@ -48,11 +49,11 @@ private:
     void prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
 
     TLinkSettings& settings_;
+    TExchange& exchange_;
     ISerialPort& port_;
     PortPaths paths_;
     Platform platform_;
     LineSettings line_record_;
     PortTimeouts timeouts_record_;
-    uint8_t link_status_ = 0;
     int last_init_result_ = 0;
 };

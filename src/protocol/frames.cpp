@@ -52,7 +52,6 @@ void ModbusMaster::transmit_and_receive(uint8_t expected_len) {
     link_.send_packet(ex_.tx, ex_.tx_len);
     ex_.expected_len = expected_len;
     link_.receive_packet(ex_.rx, ex_.rx_count, ex_.expected_len);
-    ex_.link_status = link_.link_status();
 }
 
 void ModbusMaster::read_registers(uint8_t function, uint16_t start, uint16_t count) {

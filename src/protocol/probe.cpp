@@ -15,7 +15,6 @@ uint8_t probe_address(ModbusMaster& m, [[maybe_unused]] uint8_t address) {
     SerialLink& link = m.link();
     link.send_packet(ex.tx, ex.tx_len);
     link.receive_packet_search(ex.rx, ex.rx_count);
-    ex.link_status = link.link_status();
     if (ex.link_status == 2) return rc::no_answer;
     if (ex.link_status == 1) return rc::aborted;
     return m.check_answer_holding(reg::address, 1);

@@ -16,7 +16,7 @@ struct CoreFixture : ::testing::Test {
     TLinkSettings ls;
     TExchange ex;
     TDeviceState dev;
-    SerialLink link{ls, port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
+    SerialLink link{ls, ex, port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
     ModbusMaster master{link, ex, dev};
 
     void open_at_speed_code(unsigned code) {

@@ -63,7 +63,7 @@ struct LibmodbusInterop : ::testing::Test {
     TLinkSettings ls;
     TExchange ex;
     TDeviceState dev;
-    SerialLink link{ls, port, PortPaths{line.path_b(), "/nonexistent"}, rp.platform()};
+    SerialLink link{ls, ex, port, PortPaths{line.path_b(), "/nonexistent"}, rp.platform()};
     ModbusMaster master{link, ex, dev};
 
     void SetUp() override {
