@@ -13,6 +13,7 @@
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
+#include "fakes/row_name.h"
 #include "sim_process.h"
 
 namespace {
@@ -106,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, CoreOverSimFaults,
                                            FaultCase{"addr=5,exception=4", 0, 4},
                                            // the hunt meets 05 inside the other address's frame
                                            FaultCase{"addr=5,reply_addr=6", 1, 9},
-                                           FaultCase{"addr=5,baud=19200", 2, 11}));
+                                           FaultCase{"addr=5,baud=19200", 2, 11}),
+                         [](const auto& row) { return row_name(row.param.device); });
 
 TEST(CoreOverSim, WrongCrcIsReportedWithTheBytesReceived) {
     CoreOverSim t("addr=5,bad_crc");

@@ -92,7 +92,8 @@ TEST_P(StrayBytes, AddressHuntSkipsAtMostTwoBytesPerAttempt) {
 INSTANTIATE_TEST_SUITE_P(Rows, StrayBytes,
                          ::testing::Values(StrayCase{0, 0, 1, true}, StrayCase{1, 0, 2, true},
                                            // the address comes on the third read, which does not count
-                                           StrayCase{2, 2, 6, false}, StrayCase{3, 1, 4, true}));
+                                           StrayCase{2, 2, 6, false}, StrayCase{3, 1, 4, true}),
+                         [](const auto& row) { return std::to_string(row.param.stray) + "stray"; });
 
 struct SearchReceive : FrameExchange {
     void receive() {

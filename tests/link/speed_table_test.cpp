@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, SetSpeed,
                                            SpeedRowCase{3, 2, 6, 4, 2, 3}, SpeedRowCase{4, 1, 4, 2, 1, 2},
                                            SpeedRowCase{5, 1, 2, 2, 1, 1}, SpeedRowCase{6, 1, 2, 2, 1, 1},
                                            // no row of its own: the slowest speed's waits
-                                           SpeedRowCase{0, 4, 20, 16, 8, 10}, SpeedRowCase{9, 4, 20, 16, 8, 10}));
+                                           SpeedRowCase{0, 4, 20, 16, 8, 10}, SpeedRowCase{9, 4, 20, 16, 8, 10}),
+                         [](const auto& row) { return "code" + std::to_string(row.param.code); });
 
 TEST(SpeedToCode, KnownSpeedsAndOthers) {
     const std::pair<uint32_t, uint8_t> rows[] = {{4800, 1},  {9600, 2},   {19200, 3}, {38400, 4}, {57600, 5},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/core_fixture.h"
+#include "fakes/row_name.h"
 #include "protocol/result_codes.h"
 
 // Replies are placed straight into the receive buffer, as a reception leaves them.
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"write echo", Check::write, {5, 0x10, 0x0A, 0x00, 0, 1}, true, 0, 0},
         CheckCase{"write echo of another start", Check::write, {5, 0x10, 0x0A, 0x01, 0, 1}, true, 0, 8},
         CheckCase{"write echo of another quantity", Check::write, {5, 0x10, 0x0A, 0x00, 0, 2}, true, 0, 8},
-        CheckCase{"write exception 3", Check::write, {5, 0x90, 3}, true, 0, 3}));
+        CheckCase{"write exception 3", Check::write, {5, 0x90, 3}, true, 0, 3}),
+    [](const auto& row) { return row_name(row.param.what); });
 
 TEST_F(Checks, OneChangedBitAnywhereIsACrcError) {
     const auto good = with_crc({5, 3, 2, 0x01, 0x2C});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/core_fixture.h"
+#include "fakes/row_name.h"
 #include "protocol/probe.h"
 
 struct Probe : CoreFixture {
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProbeAtSpeed,
                                            OutcomeCase{"exception 10 twice", {10, 10}, 3, 0},
                                            OutcomeCase{"exception 10 then silence", {10, -1}, 3, 0},
                                            OutcomeCase{"exception 2", {2}, 4, 0},
-                                           OutcomeCase{"exception 0 counts as an answer", {256}, 1, 2}));
+                                           OutcomeCase{"exception 0 counts as an answer", {256}, 1, 2}),
+                         [](const auto& row) { return row_name(row.param.what); });
 
 TEST_F(Probe, PortThatCannotOpenGivesOutcome5) {
     port.open_errors["/fake/com1"] = ENOENT;

@@ -1,0 +1,140 @@
+// The activation sequence against torem-sim: what goes over the wire, what
+// the window shows, and when the sequence runs again.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <regex>
+
+#include "U_about/TFabout.h"
+#include "U_main/TFglav.h"
+#include "U_main/readings_page.h"
+#include "U_message/TFmsg.h"
+#include "U_obCOM/TFcomdcb.h"
+#include "rtu_frames.h"
+#include "sim_process.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kDevice5 = "addr=5,baud=9600,name=ТОРЕМ5,version=V1.02 demo,res=6,kol_step=10,por_step=9";
+
+// The requests the sim heard, as "05 03 08 00 00 01 87 EE", in order.
+std::vector<std::string> requests_heard(const SimProcess& sim) {
+    static const std::regex in_line(R"(^\s*[0-9.]+ in  ([0-9A-F ]+?)\s*(--.*)?$)");
+    std::vector<std::string> frames;
+    for (const std::string& line : sim.log_lines()) {
+        std::smatch m;
+        if (std::regex_match(line, m, in_line)) frames.push_back(m[1]);
+    }
+    return frames;
+}
+
+TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
+    SimProcess sim({"--device", kDevice5});
+    ConfigDir config;
+    ToolRun run(config, ports_at(sim.link_path()));
+    TFglav& glav = run.glav();
+    ASSERT_TRUE(run.show_and_wait(1));
+
+    const std::vector<std::string> expected = {
+        hex_text(read_request(5, 3, 0x0800, 1)),   // the address read comes first
+        hex_text(read_request(5, 3, 0x0A00, 8)),   // what the full query has so far
+        hex_text(read_request(5, 4, 0x0010, 13)),
+        hex_text(read_request(5, 4, 0x0200, 3)),   // name
+        hex_text(read_request(5, 4, 0x020A, 5)),   // version
+    };
+    ASSERT_TRUE(sim.wait_for_log(expected.back().substr(0, 14)));
+    EXPECT_EQ(requests_heard(sim), expected) << sim.log_text();
+
+    EXPECT_EQ(glav.adr_scor()[5], 2) << "speed code of 9600 bit/s";
+    EXPECT_EQ(glav.Ed_name->text(), "ТОРЕМ5");
+    EXPECT_EQ(glav.Ed_version->text(), "V1.02 demo");
+    EXPECT_EQ(glav.TabSheet1->LEres->text(), "6");
+    EXPECT_EQ(glav.TabSheet1->LEkol_step->text(), "10");
+    EXPECT_EQ(glav.TabSheet1->LEpor_step->text(), "9");
+    // The monitor keeps the last exchange: the version read and its 15-byte reply.
+    ASSERT_EQ(glav.LBtuda->count(), 1);
+    EXPECT_EQ(glav.LBtuda->item(0)->text().toStdString(), hex_text(read_request(5, 4, 0x020A, 5)) + " ");
+    ASSERT_EQ(glav.LBsuda->count(), 1);
+    EXPECT_TRUE(glav.LBsuda->item(0)->text().startsWith("05 04 0A 56 31 2E 30 32 20 64 65 6D 6F "));
+    EXPECT_TRUE(glav.LBsuda->item(0)->text().endsWith("  dl=15"));
+    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_EQ(glav.ListBox1->count(), 0);
+}
+
+TEST(Activation, DeviceAtAnotherAddressIsNotReportedAndNothingElseIsAsked) {
+    SimProcess sim({"--device", "addr=7,baud=9600"});
+    ConfigDir config;
+    ToolRun run(config, ports_at(sim.link_path()));
+    ASSERT_TRUE(run.show_and_wait(1));
+    QTest::qWait(100);
+    EXPECT_EQ(requests_heard(sim), std::vector<std::string>{hex_text(read_request(5, 3, 0x0800, 1))});
+    EXPECT_EQ(run.glav().adr_scor()[5], 0);
+    EXPECT_EQ(run.glav().adr_scor()[7], 0);
+    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_EQ(run.glav().ListBox1->count(), 0);
+    EXPECT_TRUE(run.glav().Ed_name->text().isEmpty());
+}
+
+// Focus changes between the program's windows, on a silent line.
+class FocusChanges : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(run.show_and_wait(1)); }
+    void focus(QWidget& w) {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    ConfigDir config;
+    SilentLine line;
+    ToolRun run{config, ports_at(line.path())};
+};
+
+TEST_F(FocusChanges, FocusBackFromTheWaitWindowRunsTheActivationAgain) {
+    TFglav& glav = run.glav();
+    line.take_written();
+    glav.Timer_opros->start();
+
+    focus(run.program->msg());
+    EXPECT_FALSE(glav.Timer_opros->isActive()) << "deactivation stops the polling timer";
+    run.program->msg().hide();
+    focus(glav);
+    ASSERT_TRUE(run.wait_activations(2));
+    EXPECT_FALSE(glav.Timer_opros->isActive()) << "activation does not start it again";
+    EXPECT_EQ(line.take_written(), read_request(5, 3, 0x0800, 1));
+
+    focus(run.program->comdcb());
+    focus(glav);
+    ASSERT_TRUE(run.wait_activations(3));
+}
+
+TEST_F(FocusChanges, TheModalAboutBoxClosesOnEnterAndDoesNotActivate) {
+    TFglav& glav = run.glav();
+    glav.Timer_opros->start();
+    bool seen_open = false;
+    QTimer::singleShot(50, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        seen_open = modal == &run.program->about();
+        if (modal) QTest::keyClick(modal, Qt::Key_Return);
+    });
+    glav.N_about->trigger();  // returns when the box is closed
+    EXPECT_TRUE(seen_open);
+    EXPECT_FALSE(run.program->about().isVisible());
+    EXPECT_EQ(run.program->about().result(), QDialog::Accepted);
+    QTest::qWait(100);
+    EXPECT_EQ(glav.activation_count(), 1);
+    EXPECT_TRUE(glav.Timer_opros->isActive()) << "a modal box leaves polling as it was";
+    EXPECT_TRUE(line.take_written().size() == 8) << "only the first activation's address read";
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The packet monitor and the information list.
+#include <QListWidget>
+#include <QTest>
+
+#include "U_main/TFglav.h"
+#include "protocol/register_map.h"
+#include "protocol/result_codes.h"
+#include "rtu_frames.h"
+#include "sim_process.h"
+#include "ui_fixture.h"
+
+namespace {
+
+QString line_of(const QListWidget* list) { return list->count() == 1 ? list->item(0)->text() : QStringLiteral("?"); }
+
+TEST(PacketMonitor, ShowsASevenByteReplyAndThenNoReply) {
+    SimProcess sim({"--device", "addr=5,baud=9600"});
+    ConfigDir config;
+    ToolRun run(config, ports_at(sim.link_path()));
+    TFglav& glav = run.glav();
+    ASSERT_TRUE(run.show_and_wait(1));
+
+    glav.master().read_registers(fn::read_holding, reg::address, 1);
+    glav.show_packets();
+    EXPECT_EQ(line_of(glav.LBtuda), "05 03 08 00 00 01 87 EE ");
+    EXPECT_EQ(line_of(glav.LBsuda), "05 03 02 00 05 89 87  dl=7");
+
+    glav.link_settings().sysnum = 9;  // nobody there
+    glav.master().read_registers(fn::read_holding, reg::address, 1);
+    glav.show_packets();
+    EXPECT_EQ(line_of(glav.LBtuda).toStdString(), hex_text(read_request(9, 3, 0x0800, 1)) + " ");
+    EXPECT_EQ(line_of(glav.LBsuda), "нет ответа");
+}
+
+TEST(PacketMonitor, EmptyBuffersShowTheirTexts) {
+    ConfigDir config;
+    ToolRun run(config, missing_ports(config));
+    TFglav& glav = run.glav();
+    glav.exchange().tx_len = 0;
+    glav.exchange().rx_count = 0;
+    glav.show_packets();
+    EXPECT_EQ(line_of(glav.LBtuda), "нет сообщений");
+    EXPECT_EQ(line_of(glav.LBsuda), "нет ответа");
+}
+
+TEST(InformationList, FailedExchangesOfTheFullQueryAddOneLineEach) {
+    ConfigDir config;
+    SilentLine line;
+    ToolRun run(config, ports_at(line.path()));
+    TFglav& glav = run.glav();
+    ASSERT_TRUE(run.show_and_wait(1));
+    glav.query_all();
+    const QString no_answer = QString::fromStdString(result_text(rc::no_answer));
+    ASSERT_EQ(glav.ListBox1->count(), 2);
+    EXPECT_EQ(glav.ListBox1->item(0)->text(), no_answer);
+    EXPECT_EQ(glav.ListBox1->item(1)->text(), no_answer);
+    EXPECT_EQ(line_of(glav.LBsuda), "нет ответа");
+}
+
+TEST(InformationList, InfoOnAHiddenListClickClearsDoubleClickHides) {
+    ConfigDir config;
+    SilentLine line;
+    ToolRun run(config, ports_at(line.path()));
+    TFglav& glav = run.glav();
+    ASSERT_TRUE(run.show_and_wait(1));
+    QListWidget* list = glav.ListBox1;
+    EXPECT_EQ(list->toolTip(), "ИНФОРМАЦИОННОЕ ОКНО");
+
+    list->hide();
+    glav.info("первая");
+    glav.info("вторая");
+    EXPECT_FALSE(list->isVisible()) << "info does not show the list";
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "вторая");
+    EXPECT_EQ(list->currentRow(), -1) << "nor selects a line";
+
+    list->show();
+    const QPoint on_first_line = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, on_first_line);
+    EXPECT_EQ(list->count(), 0) << "a click clears the list";
+    EXPECT_TRUE(list->isVisible());
+
+    glav.info("третья");
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_FALSE(list->isVisible()) << "a double click hides it";
+}
+
+}  // namespace
