@@ -10,22 +10,15 @@
 #include <vector>
 
 #include "link/posix_serial_port.h"
-#include "link/posix_sleep.h"
 #include "link/serial_link.h"
 #include "link/speed_table.h"
 #include "protocol/modbus_master.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
+#include "real_platform.h"
 #include "sim_process.h"
 
 namespace {
-
-struct NoKeys : IKeyQuery {
-    bool pressed_since_last_query(Key) override { return false; }
-};
-struct PrintedMessages : IMessageBox {
-    void show_message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-};
 
 constexpr int kRuns = 30;
 constexpr double kBitsPerByte = 10;  // start, 8 data, stop
@@ -53,14 +46,12 @@ double time_ms(const std::function<void()>& once) {
 std::vector<Row> measure_at(uint32_t baud) {
     // The emulator also waits out the request's own wire time, as a real line would.
     SimProcess sim({"--request-wire", "--device", "addr=5,baud=" + std::to_string(baud)});
-    PosixSleep sleep;
-    NoKeys keys;
-    PrintedMessages messages;
+    RealPlatform rp;
     PosixSerialPort port;
     TLinkSettings ls;
     TExchange ex;
     TDeviceState dev;
-    SerialLink link{ls, ex, port, PortPaths{sim.link_path(), "/nonexistent"}, Platform{sleep, keys, messages}};
+    SerialLink link{ls, ex, port, PortPaths{sim.link_path(), "/nonexistent"}, rp.platform()};
     ModbusMaster master{link, ex, dev};
     ls.baud = baud;
     ls.scor = speed_to_code(baud);
@@ -83,6 +74,7 @@ std::vector<Row> measure_at(uint32_t baud) {
     // Four single-byte reads run into their total time-out: three hunting
     // for the address byte, one more after them.
     const double probe_budget = ls.tout_before + ls.tout_after + 4.0 * (ls.RTTM + ls.RTTC) + wire_ms(8, baud);
+    for (const std::string& m : rp.messages.shown) std::fprintf(stderr, "message: %s\n", m.c_str());
     return {{"read of 13 measurement registers", baud, median_of(reads), read_budget},
             {"probe of a silent address", baud, median_of(probes), probe_budget}};
 }

@@ -8,7 +8,7 @@
 #include "counting_port.h"
 #include "link/posix_serial_port.h"
 #include "link/serial_link.h"
-#include "null_platform.h"
+#include "real_platform.h"
 #include "protocol/modbus_master.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"

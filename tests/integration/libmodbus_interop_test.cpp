@@ -9,7 +9,7 @@
 
 #include "link/posix_serial_port.h"
 #include "link/serial_link.h"
-#include "null_platform.h"
+#include "real_platform.h"
 #include "protocol/device_state.h"
 #include "protocol/modbus_master.h"
 #include "protocol/register_map.h"
