@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "link/exchange_buffers.h"
 #include "link/link_settings.h"
@@ -40,6 +41,8 @@ public:
     const LineSettings& line_record() const { return line_record_; }
     const PortTimeouts& timeouts_record() const { return timeouts_record_; }
     const PortPaths& paths() const { return paths_; }
+    // The settings file names the devices after the link exists; the next set-up uses them.
+    void set_paths(PortPaths paths) { paths_ = std::move(paths); }
     ISerialPort& port() { return port_; }
     Platform& platform() { return platform_; }
     TLinkSettings& settings() { return settings_; }

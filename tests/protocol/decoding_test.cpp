@@ -8,8 +8,11 @@
 struct Decoding : CoreFixture {
     uint8_t decode(uint8_t function, uint16_t start, uint16_t count, const std::vector<uint8_t>& data,
                    int byte_count = -1) {
-        std::vector<uint8_t> body{ls.sysnum, function, static_cast<uint8_t>(byte_count < 0 ? data.size() : byte_count)};
-        body.insert(body.end(), data.begin(), data.end());
+        std::vector<uint8_t> body(3 + data.size());
+        body[0] = ls.sysnum;
+        body[1] = function;
+        body[2] = static_cast<uint8_t>(byte_count < 0 ? data.size() : static_cast<size_t>(byte_count));
+        std::copy(data.begin(), data.end(), body.begin() + 3);
         const auto reply = with_crc(body);
         ex.rx.fill(0x2E);
         std::copy(reply.begin(), reply.end(), ex.rx.begin() + 1);

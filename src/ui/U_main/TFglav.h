@@ -54,6 +54,7 @@ public:
         BusyInputGuard& guard;  // also the key query
         IMessageBox& messages;
         IHelpViewer& help;
+        QString program_dir;  // where the help file lies: beside the executable
     };
 
     explicit TFglav(Services services);
@@ -242,6 +243,7 @@ private:
     BusyInputGuard& guard_;
     IMessageBox& messages_;
     IHelpViewer& help_;
+    const QString program_dir_;
 
     TFabout* about_ = nullptr;
     TFcomdcb* comdcb_ = nullptr;

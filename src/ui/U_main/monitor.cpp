@@ -1,0 +1,32 @@
+// The packet monitor and the information list.
+#include <QListWidget>
+
+#include "U_main/TFglav.h"
+
+namespace {
+QString hex_bytes(const std::array<uint8_t, kBufferSize>& buffer, unsigned count) {
+    QString text;
+    const unsigned last = count < kBufferSize ? count : kBufferSize - 1;
+    for (unsigned i = 1; i <= last; ++i)
+        text += QStringLiteral("%1 ").arg(buffer[i], 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+void show_line(QListWidget* list, const QString& text) {
+    list->clear();
+    list->addItem(text);
+    list->repaint();
+}
+}  // namespace
+
+void TFglav::show_packets() {
+    LBtuda->clear();
+    LBsuda->clear();
+    show_line(LBtuda, ex_.tx_len > 0 ? hex_bytes(ex_.tx, ex_.tx_len) : QStringLiteral("нет сообщений"));
+    show_line(LBsuda, ex_.rx_count > 0
+                          ? hex_bytes(ex_.rx, ex_.rx_count) + QStringLiteral(" dl=") + QString::number(ex_.rx_count)
+                          : QStringLiteral("нет ответа"));
+}
+
+// Appends without showing, selecting, scrolling or repainting the list.
+void TFglav::info(const QString& text) { ListBox1->addItem(text); }

@@ -1,0 +1,170 @@
+// The full query and the polling cycle of the readings page.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <cmath>
+
+#include "U_main/TFglav.h"
+#include "U_main/radio_group.h"
+#include "U_main/readings_page.h"
+#include "link/speed_table.h"
+#include "platform/busy_input_guard.h"
+#include "protocol/result_codes.h"
+
+namespace {
+constexpr int kFirstTickMs = 1000;
+constexpr std::size_t kHintPanel = 5;
+
+const QString kRequestHint = QStringLiteral(" Для обновления информации нажмите кнопку \"запрос\" ");
+
+// "%8.3f" with the system's decimal separator.
+QString measured(float value) {
+    return QStringLiteral("%1").arg(QLocale::system().toString(static_cast<double>(value), 'f', 3), 8);
+}
+
+QString pulse_text(uint32_t pulses) {
+    return QString::number(pulses) + QStringLiteral("     (") +
+           QStringLiteral("%1").arg(pulses, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(" hex)");
+}
+
+// The step, or the two steps the position lies between (no text without R).
+QString step_text(uint8_t step, double tew, uint8_t res) {
+    if (step > 0) return QStringLiteral(" ") + QString::number(step);
+    if (res == 0) return QString();
+    const auto n = static_cast<long long>(std::floor(tew / res + 1));
+    return QString::number(n) + QLatin1Char('-') + QString::number(n + 1);
+}
+}  // namespace
+
+void TFglav::query_all() {
+    TReadingsPage& page = *TabSheet1;
+
+    uint8_t code = master_->read_setting_block();
+    show_packets();
+    if (code != rc::ok) {
+        info(QString::fromStdString(packet_dump(code, ex_)));
+    } else {
+        page.LEres->setText(QString::number(dev_.res));
+        page.LEkol_step->setText(QString::number(dev_.kol_step));
+        page.LEpor_step->setText(QString::number(dev_.por_step));
+    }
+
+    code = master_->read_measurement_block();
+    show_packets();
+    if (code != rc::ok) {
+        info(QString::fromStdString(packet_dump(code, ex_)));
+    } else {
+        page.LEizmproc->setText(measured(as_single(dev_.izmproc)));
+        page.LEizmznach->setText(measured(as_single(dev_.izmznach)));
+        page.LEizm_imp->setText(pulse_text(dev_.izm_imp));
+        page.LEstep->setText(step_text(dev_.step, dev_.tew, dev_.res));
+    }
+}
+
+void TFglav::set_opros_interval(int ms) {
+    // A new interval restarts the countdown; the same one does not.
+    if (Timer_opros->interval() != ms) Timer_opros->setInterval(ms);
+}
+
+void TFglav::Timer_oprosTimer() {
+    if (guard_.busy()) {
+        tick_pending_ = true;  // runs when the handler in progress ends
+        return;
+    }
+    run_exclusive([this] {
+        ListBox1->show();
+        if (adr_scor_[settings_.sysnum] == 0) {
+            info(QStringLiteral("scor=0 а скорость-то потерялась"));
+            StatusBar1[kHintPanel]->setText(QStringLiteral("  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) "));
+            Timer_opros->stop();
+        } else {
+            if (master_->read_address() != rc::ok) {
+                info(QStringLiteral("sys_num=%1 перестал отвечать на  scor=%2").arg(settings_.sysnum).arg(settings_.baud));
+                TabSheet1->RGtyp_opros->set_item_index(1);
+                Timer_opros->stop();
+            } else {
+                query_all();
+                StatusBar1[kHintPanel]->setText(
+                    QStringLiteral(" Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= %1c)").arg(settings_.period));
+            }
+            ListBox1->hide();
+        }
+        set_opros_interval(settings_.period * 1000);
+    });
+}
+
+void TFglav::ToolButton1Click(bool /*down*/) {
+    if (periodic_mode_)
+        polling_button_routine();
+    else
+        ToolButton1->setChecked(false);
+}
+
+void TFglav::polling_button_routine() {
+    if (ToolButton1->isChecked())
+        start_polling();
+    else
+        stop_polling();
+}
+
+void TFglav::start_polling() {
+    ToolButton1->setText(QStringLiteral("стоп"));
+    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    Timer_opros->start();
+    set_opros_interval(kFirstTickMs);
+    polling_on_ = true;
+}
+
+void TFglav::stop_polling() {
+    ToolButton1->setText(QStringLiteral("пуск"));
+    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    Timer_opros->stop();
+    polling_on_ = false;
+}
+
+void TFglav::RGtyp_oprosClick(int index) {
+    if (index == 0) {
+        periodic_mode_ = true;
+        StatusBar1[kHintPanel]->setText(QStringLiteral(" Для запуска периодического опроса нажмите кнопку ПУСК"));
+    } else {
+        StatusBar1[kHintPanel]->setText(kRequestHint);
+        periodic_mode_ = false;
+        polling_on_ = false;
+        Timer_opros->stop();
+        ToolButton1->setChecked(false);
+        polling_button_routine();
+    }
+    TabSheet1->Bzapros->setVisible(!periodic_mode_);
+}
+
+void TFglav::CBtime_oprosChange(int index) {
+    if (index < 0 || index >= static_cast<int>(period_table.size())) return;
+    settings_.period_index = static_cast<uint8_t>(index);
+    settings_.period = period_table[settings_.period_index];
+    set_opros_interval(settings_.period * 1000);
+}
+
+void TFglav::BzaprosClick() {
+    run_exclusive([this] {
+        ListBox1->show();
+        query_all();
+    });
+}
+
+void TFglav::TabSheet1Show() {
+    StatusBar1[kHintPanel]->setText(kRequestHint);
+    if (polling_on_) {
+        Timer_opros->start();
+        StatusBar1[kHintPanel]->setText(QStringLiteral(" Идет периодический опрос каждые %1c").arg(settings_.period));
+    } else {
+        Timer_opros->stop();
+    }
+}
+
+void TFglav::TabSheet1Hide() { Timer_opros->stop(); }
