@@ -300,12 +300,16 @@ void TFglav::show_link_summary() {
 void TFglav::run_exclusive(const std::function<void()>& body) {
     if (guard_.busy()) return;
     guard_.begin(this);
+    // Whatever ends the handler, the window takes input again afterwards.
+    struct EndBusy {
+        BusyInputGuard& guard;
+        ~EndBusy() { guard.end(); }
+    } end_busy{guard_};
     try {
         body();
     } catch (const SearchAborted&) {
         // Key X: the whole action ends here, without a message.
     }
-    guard_.end();
     if (activation_pending_ || tick_pending_)
         QMetaObject::invokeMethod(this, &TFglav::run_deferred, Qt::QueuedConnection);
 }
