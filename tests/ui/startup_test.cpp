@@ -10,6 +10,7 @@
 #include "U_main/TFglav.h"
 #include "U_message/TFmsg.h"
 #include "U_obCOM/TFcomdcb.h"
+#include "fakes/first_start_file.h"
 #include "link/serial_link.h"
 #include "protocol/cp1251.h"
 #include "protocol/crc.h"
@@ -17,29 +18,6 @@
 
 namespace {
 
-// What the first start writes, from the creation values.
-const std::string kFirstStartFile =
-    "[связь]\r\n"
-    "ПОРТ=1\r\n"
-    "НОМЕР=5\r\n"
-    "СКОРОСТЬ=9600\r\n"
-    "ПАРИТЕТ=0\r\n"
-    "СТОПБИТ=1\r\n"
-    "ПЕРИОД ОПРОСА=1\r\n"
-    "\r\n"
-    "[таймауты]\r\n"
-    "В ПАКЕТЕ=2\r\n"
-    "ПАУЗА=5\r\n"
-    " RIT=0\r\n"
-    " RTTM=0\r\n"
-    " RTTC=0\r\n"
-    " WTTM=0\r\n"
-    " WTTC=0\r\n"
-    "\r\n"
-    "[к_настройки]\r\n"
-    "СОПРОТИВЛЕНИЕ=5\r\n"
-    "СТУПЕНЕЙ=99\r\n"
-    "ПОРОГ СТУПЕНЕЙ=98\r\n";
 
 std::vector<uint8_t> address_read(uint8_t address) {
     std::vector<uint8_t> frame = {address, 0x03, 0x08, 0x00, 0x00, 0x01};
