@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "link/posix_serial_port.h"
-#include "link/serial_link.h"
+#include "core_on_line.h"
 #include "link/speed_table.h"
-#include "protocol/modbus_master.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
-#include "real_platform.h"
 #include "sim_process.h"
 
 namespace {
@@ -46,13 +43,10 @@ double time_ms(const std::function<void()>& once) {
 std::vector<Row> measure_at(uint32_t baud) {
     // The emulator also waits out the request's own wire time, as a real line would.
     SimProcess sim({"--request-wire", "--device", "addr=5,baud=" + std::to_string(baud)});
-    RealPlatform rp;
-    PosixSerialPort port;
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link{ls, ex, port, PortPaths{sim.link_path(), "/nonexistent"}, rp.platform()};
-    ModbusMaster master{link, ex, dev};
+    CoreOnLine core(sim.link_path());
+    TLinkSettings& ls = core.ls;
+    SerialLink& link = core.link;
+    ModbusMaster& master = core.master;
     ls.baud = baud;
     ls.scor = speed_to_code(baud);
     link.set_speed(ls.scor);
@@ -74,7 +68,7 @@ std::vector<Row> measure_at(uint32_t baud) {
     // Four single-byte reads run into their total time-out: three hunting
     // for the address byte, one more after them.
     const double probe_budget = ls.tout_before + ls.tout_after + 4.0 * (ls.RTTM + ls.RTTC) + wire_ms(8, baud);
-    for (const std::string& m : rp.messages.shown) std::fprintf(stderr, "message: %s\n", m.c_str());
+    for (const std::string& m : core.rp.messages.shown) std::fprintf(stderr, "message: %s\n", m.c_str());
     return {{"read of 13 measurement registers", baud, median_of(reads), read_budget},
             {"probe of a silent address", baud, median_of(probes), probe_budget}};
 }

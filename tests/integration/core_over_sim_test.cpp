@@ -5,11 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "counting_port.h"
-#include "link/posix_serial_port.h"
-#include "link/serial_link.h"
-#include "real_platform.h"
-#include "protocol/modbus_master.h"
+#include "core_on_line.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
@@ -20,20 +16,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct CoreOverSim {
+// The emulator comes up first, so its line exists when the core is wired to it.
+struct SimLine {
     SimProcess sim;
-    RealPlatform rp;
-    PosixSerialPort real_port;
-    CountingPort port{real_port};
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link{ls, ex, port, PortPaths{sim.link_path(), "/nonexistent/com2"}, rp.platform()};
-    ModbusMaster master{link, ex, dev};
+    explicit SimLine(const std::string& device) : sim({"--device", device}) {}
+};
 
-    explicit CoreOverSim(const std::string& device) : sim({"--device", device}) {}
-
-    std::vector<uint8_t> received() const { return {ex.rx.begin() + 1, ex.rx.begin() + 1 + ex.rx_count}; }
+struct CoreOverSim : SimLine, CoreOnLine {
+    explicit CoreOverSim(const std::string& device) : SimLine(device), CoreOnLine(sim.link_path()) {}
 };
 
 }  // namespace

@@ -7,11 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "link/posix_serial_port.h"
-#include "link/serial_link.h"
-#include "real_platform.h"
-#include "protocol/device_state.h"
-#include "protocol/modbus_master.h"
+#include "core_on_line.h"
 #include "protocol/register_map.h"
 #include "pty_bridge.h"
 
@@ -58,13 +54,11 @@ private:
 struct LibmodbusInterop : ::testing::Test {
     PtyBridge line;
     LibmodbusDevice device{line.path_a()};
-    RealPlatform rp;
-    PosixSerialPort port;
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link{ls, ex, port, PortPaths{line.path_b(), "/nonexistent"}, rp.platform()};
-    ModbusMaster master{link, ex, dev};
+    CoreOnLine core{line.path_b()};
+    TLinkSettings& ls = core.ls;
+    TDeviceState& dev = core.dev;
+    SerialLink& link = core.link;
+    ModbusMaster& master = core.master;
 
     void SetUp() override {
         link.set_speed(2);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "fakes/row_name.h"
 #include "raw_port.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
@@ -23,13 +24,6 @@ FrameBytes joined(FrameBytes a, const FrameBytes& b) {
 FrameBytes flip_crc_bit(FrameBytes f) {
     f[f.size() - 2] ^= 0x01;
     return f;
-}
-
-// A test name from free text: letters and digits kept, the rest '_'.
-std::string row_name(const std::string& text) {
-    std::string name;
-    for (const char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 struct FaultCase {

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "fakes/row_name.h"
 #include "raw_port.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
@@ -19,13 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A test name from free text: letters and digits kept, the rest '_'.
-std::string row_name(const std::string& text) {
-    std::string name;
-    for (const char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
 
 struct LineCase {
     const char* device;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "fakes/row_name.h"
 #include "raw_port.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
@@ -14,13 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Ms = std::chrono::duration<double, std::milli>;
-
-// A test name from free text: letters and digits kept, the rest '_'.
-std::string row_name(const std::string& text) {
-    std::string name;
-    for (const char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
 
 struct PacingCase {
     const char* device;
