@@ -93,6 +93,8 @@ public:
     void N_aboutClick();
     void help_at_focus();  // F1
     void query_all();
+    // The display registers: one request, shown in the monitor and checked.
+    uint8_t read_display();
 
     // Left column
     QLabel* L_comp = nullptr;
@@ -224,11 +226,18 @@ private:
     void Ed_versionClick();
     void read_device_text(uint16_t first, uint16_t count, QLineEdit* box);
 
+    // Readings page (readings.cpp)
+
+    // Parameters page (parameters.cpp)
+
+    // Calibration page (calibration.cpp)
+
     // Searches (searches.cpp)
     void N_poisk_priborClick();
     void N_poisk_numClick();
     void N_poisk_scorClick();
     void N_yes_otvetClick();
+
 
     // State: one instance each for the whole run.
     TLinkSettings settings_;
