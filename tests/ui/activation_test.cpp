@@ -10,8 +10,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <regex>
-
 #include "U_about/TFabout.h"
 #include "U_main/TFglav.h"
 #include "U_main/readings_page.h"
@@ -20,23 +18,15 @@
 #include "rtu_frames.h"
 #include "sim_process.h"
 #include "ui_fixture.h"
+#include "wire_log.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kDevice5 = "addr=5,baud=9600,name=ТОРЕМ5,version=V1.02 demo,res=6,kol_step=10,por_step=9";
-
-// The requests the sim heard, as "05 03 08 00 00 01 87 EE", in order.
-std::vector<std::string> requests_heard(const SimProcess& sim) {
-    static const std::regex in_line(R"(^\s*[0-9.]+ in  ([0-9A-F ]+?)\s*(--.*)?$)");
-    std::vector<std::string> frames;
-    for (const std::string& line : sim.log_lines()) {
-        std::smatch m;
-        if (std::regex_match(line, m, in_line)) frames.push_back(m[1]);
-    }
-    return frames;
-}
+// Brightness 2 and mode 1: the track bar stays at its top, the mode group moves.
+const char* const kDevice5 =
+    "addr=5,baud=9600,name=ТОРЕМ5,version=V1.02 demo,res=6,kol_step=10,por_step=9,light=2,v_ind=1";
 
 TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
     SimProcess sim({"--device", kDevice5});
@@ -45,13 +35,14 @@ TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
     TFglav& glav = run.glav();
     ASSERT_TRUE(run.show_and_wait(1));
 
-    const std::vector<std::string> expected = {
-        hex_text(read_request(5, 3, 0x0800, 1)),   // the address read comes first
-        hex_text(read_request(5, 3, 0x0A00, 8)),   // what the full query has so far
-        hex_text(read_request(5, 4, 0x0010, 13)),
-        hex_text(read_request(5, 4, 0x0200, 3)),   // name
-        hex_text(read_request(5, 4, 0x020A, 5)),   // version
-    };
+    std::vector<std::string> expected = {hex_text(read_request(5, 3, 0x0800, 1))};  // the address read first
+    for (const std::string& read : full_query_requests(5)) {
+        expected.push_back(read);
+        // The mode group moves from no item to the first: one write of 1, right after the setting block.
+        if (read == hex_text(read_request(5, 3, 0x0A00, 8))) expected.push_back(hex_text(write_request(5, 0x0A05, {1})));
+    }
+    expected.push_back(hex_text(read_request(5, 4, 0x0200, 3)));  // name
+    expected.push_back(hex_text(read_request(5, 4, 0x020A, 5)));  // version
     ASSERT_TRUE(sim.wait_for_log(expected.back().substr(0, 14)));
     EXPECT_EQ(requests_heard(sim), expected) << sim.log_text();
 

@@ -51,9 +51,8 @@ TEST(InformationList, FailedExchangesOfTheFullQueryAddOneLineEach) {
     ASSERT_TRUE(run.show_and_wait(1));
     glav.query_all();
     const QString no_answer = QString::fromStdString(result_text(rc::no_answer));
-    ASSERT_EQ(glav.ListBox1->count(), 2);
-    EXPECT_EQ(glav.ListBox1->item(0)->text(), no_answer);
-    EXPECT_EQ(glav.ListBox1->item(1)->text(), no_answer);
+    ASSERT_EQ(glav.ListBox1->count(), 6) << "one line for each of the six reads";
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(glav.ListBox1->item(i)->text(), no_answer);
     EXPECT_EQ(line_of(glav.LBsuda), "нет ответа");
 }
 

@@ -40,7 +40,6 @@
 
 namespace {
 constexpr int kClockMs = 1000;
-constexpr int kActivationPollingMs = 1000;
 constexpr const char* kHelpFileName = "torem.hlp";
 
 // The init list: what the last port set-up used.
@@ -128,7 +127,7 @@ void TFglav::FormCreate() {
     periodic_mode_ = false;
     polling_on_ = false;
     Timer_opros->stop();
-    Timer_opros->setInterval(kActivationPollingMs);
+    Timer_opros->setInterval(polling_second_ms_);
     PageControl1->setCurrentIndex(0);
     shown_page_ = 0;
     help_file_ = QString::fromLatin1(kHelpFileName);
@@ -167,6 +166,7 @@ void TFglav::connect_handlers() {
     connect(ToolButton1, &QAction::triggered, this, &TFglav::ToolButton1Click);
     connect(TabSheet1->RGtyp_opros, &RadioGroup::item_clicked, this, &TFglav::RGtyp_oprosClick);
     connect(TabSheet1->Bzapros, &QPushButton::clicked, this, &TFglav::BzaprosClick);
+    connect_readings_page();
 
     connect(N_poisk_pribor, &QAction::triggered, this, &TFglav::N_poisk_priborClick);
     connect(N_poisk_num, &QAction::triggered, this, &TFglav::N_poisk_numClick);
@@ -286,7 +286,7 @@ void TFglav::FormActivate() {
     }
 
     show_link_summary();
-    set_opros_interval(kActivationPollingMs);
+    set_opros_interval(polling_second_ms_);
     ++activation_count_;
     emit activated();
 }

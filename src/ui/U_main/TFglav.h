@@ -37,6 +37,7 @@ class TFmsg;
 class TParametersPage;
 class TReadingsPage;
 class UpDown;
+struct SingleValue;
 
 // The speed code at which each address 1..247 last answered, 0 for none;
 // index 0 is unused. Never saved.
@@ -84,6 +85,10 @@ public:
     bool periodic_mode() const { return periodic_mode_; }
     bool polling_on() const { return polling_on_; }
     const QString& help_file() const { return help_file_; }
+    // How long a second of the polling period lasts on the timer; tests
+    // shorten it so that polling runs in milliseconds.
+    void set_polling_second_ms(int ms) { polling_second_ms_ = ms; }
+    int polling_second_ms() const { return polling_second_ms_; }
     // Activations run so far; each one has finished when this counts it.
     int activation_count() const { return activation_count_; }
 
@@ -220,6 +225,7 @@ private:
     void TabSheet1Show();
     void TabSheet1Hide();
     void set_opros_interval(int ms);
+    void enable_opros();
 
     // Readings shown outside the pages
     void Ed_nameClick();
@@ -227,6 +233,35 @@ private:
     void read_device_text(uint16_t first, uint16_t count, QLineEdit* box);
 
     // Readings page (readings.cpp)
+    void connect_readings_page();
+    // A handler set off by a change the program made runs inside the one in
+    // progress; one set off by the user runs alone.
+    void run_or_join(const std::function<void()>& body);
+    void report_failure(uint8_t code);
+    void show_switches();
+    void show_indicator();
+    void show_v_ind();
+    void show_keys();
+    void show_light_and_mode();
+    void GB_CIClick();
+    void STkluchK1K2Click();
+    void STdinputsClick();
+    void TrackBar_lightChange(int position);
+    void RGv_indClick(int index);
+    void read_single_value(const SingleValue& v);
+    void LEresDblClick();
+    void LEkol_stepDblClick();
+    void LEpor_stepDblClick();
+    void LEstepClick();
+    void LEizmprocClick();
+    void LEizmznachClick();
+    void LEizm_impClick();
+    void LE_procClick();
+    void LE_teClick();
+    void LE_procwClick();
+    void LE_tewClick();
+    void LEizmprocDblClick();
+    void LEizmznachDblClick();
 
     // Parameters page (parameters.cpp)
 
@@ -261,6 +296,7 @@ private:
 
     bool periodic_mode_ = false;
     bool polling_on_ = false;
+    int polling_second_ms_ = 1000;
     QString help_file_;
     int shown_page_ = 0;
 

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
-#include <cmath>
 
 #include "U_main/TFglav.h"
+#include "U_main/number_texts.h"
 #include "U_main/radio_group.h"
 #include "U_main/readings_page.h"
 #include "link/speed_table.h"
@@ -18,53 +18,45 @@
 #include "protocol/result_codes.h"
 
 namespace {
-constexpr int kFirstTickMs = 1000;
 constexpr std::size_t kHintPanel = 5;
 
 const QString kRequestHint = QStringLiteral(" Для обновления информации нажмите кнопку \"запрос\" ");
-
-// "%8.3f" with the system's decimal separator.
-QString measured(float value) {
-    return QStringLiteral("%1").arg(QLocale::system().toString(static_cast<double>(value), 'f', 3), 8);
-}
-
-QString pulse_text(uint32_t pulses) {
-    return QString::number(pulses) + QStringLiteral("     (") +
-           QStringLiteral("%1").arg(pulses, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(" hex)");
-}
-
-// The step, or the two steps the position lies between (no text without R).
-QString step_text(uint8_t step, double tew, uint8_t res) {
-    if (step > 0) return QStringLiteral(" ") + QString::number(step);
-    if (res == 0) return QString();
-    const auto n = static_cast<long long>(std::floor(tew / res + 1));
-    return QString::number(n) + QLatin1Char('-') + QString::number(n + 1);
-}
 }  // namespace
 
+// Every group of the readings page, in this order; a failed read does not
+// stop the next one.
 void TFglav::query_all() {
     TReadingsPage& page = *TabSheet1;
+    show_switches();
+    show_indicator();
+    show_keys();
 
     uint8_t code = master_->read_setting_block();
     show_packets();
     if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
+        report_failure(code);
     } else {
         page.LEres->setText(QString::number(dev_.res));
         page.LEkol_step->setText(QString::number(dev_.kol_step));
         page.LEpor_step->setText(QString::number(dev_.por_step));
+        show_light_and_mode();
     }
 
     code = master_->read_measurement_block();
     show_packets();
     if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
+        report_failure(code);
     } else {
-        page.LEizmproc->setText(measured(as_single(dev_.izmproc)));
-        page.LEizmznach->setText(measured(as_single(dev_.izmznach)));
+        page.LEizmproc->setText(measured_text(as_single(dev_.izmproc)));
+        page.LEizmznach->setText(measured_text(as_single(dev_.izmznach)));
         page.LEizm_imp->setText(pulse_text(dev_.izm_imp));
-        page.LEstep->setText(step_text(dev_.step, dev_.tew, dev_.res));
+        page.LEstep->setText(step_text(dev_.step, dev_.tew, dev_.res, StepBase::full_query));
     }
+}
+
+// Enabling a running timer leaves its countdown alone.
+void TFglav::enable_opros() {
+    if (!Timer_opros->isActive()) Timer_opros->start();
 }
 
 void TFglav::set_opros_interval(int ms) {
@@ -95,7 +87,7 @@ void TFglav::Timer_oprosTimer() {
             }
             ListBox1->hide();
         }
-        set_opros_interval(settings_.period * 1000);
+        set_opros_interval(settings_.period * polling_second_ms_);
     });
 }
 
@@ -116,8 +108,8 @@ void TFglav::polling_button_routine() {
 void TFglav::start_polling() {
     ToolButton1->setText(QStringLiteral("стоп"));
     ToolButton1->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    Timer_opros->start();
-    set_opros_interval(kFirstTickMs);
+    enable_opros();
+    set_opros_interval(polling_second_ms_);  // the first tick one second after the press
     polling_on_ = true;
 }
 
@@ -147,7 +139,7 @@ void TFglav::CBtime_oprosChange(int index) {
     if (index < 0 || index >= static_cast<int>(period_table.size())) return;
     settings_.period_index = static_cast<uint8_t>(index);
     settings_.period = period_table[settings_.period_index];
-    set_opros_interval(settings_.period * 1000);
+    set_opros_interval(settings_.period * polling_second_ms_);
 }
 
 void TFglav::BzaprosClick() {
@@ -160,7 +152,7 @@ void TFglav::BzaprosClick() {
 void TFglav::TabSheet1Show() {
     StatusBar1[kHintPanel]->setText(kRequestHint);
     if (polling_on_) {
-        Timer_opros->start();
+        enable_opros();
         StatusBar1[kHintPanel]->setText(QStringLiteral(" Идет периодический опрос каждые %1c").arg(settings_.period));
     } else {
         Timer_opros->stop();

@@ -1,17 +1,17 @@
 #include "platform/qt_sleep.h"
 
-#include <QCoreApplication>
-#include <chrono>
-#include <thread>
+#include <QEventLoop>
+#include <QTimer>
 
+// The pause waits in an event loop of its own: the window repaints and the
+// busy guard sees Q and X meanwhile, and the thread sleeps until an event or
+// the precise timer wakes it, instead of waking every millisecond.
 void QtSleep::sleep_ms(unsigned ms) {
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        QCoreApplication::processEvents();
-        const auto now = clock::now();
-        if (now >= deadline) return;
-        // Short naps keep the pause within about a millisecond of its length.
-        std::this_thread::sleep_for(std::min<clock::duration>(deadline - now, std::chrono::milliseconds(1)));
-    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(static_cast<int>(ms));
+    loop.exec();
 }

@@ -1,0 +1,225 @@
+// The readings page against torem-sim: what a full query shows, the group
+// readers, the single-value reads and the two settings the page writes.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QApplication>
+#include <QTest>
+
+#include "U_main/TFglav.h"
+#include "fakes/row_name.h"
+#include "U_main/number_texts.h"
+#include "U_main/pictures.h"
+#include "U_main/radio_group.h"
+#include "U_main/readings_page.h"
+#include "protocol/result_codes.h"
+#include "rtu_frames.h"
+#include "sim_process.h"
+#include "ui_fixture.h"
+#include "wire_log.h"
+
+namespace {
+
+// The shown picture of a group, by its name ("" when none or several are shown).
+QString shown_of(std::initializer_list<Picture*> pictures) {
+    QString shown;
+    for (Picture* p : pictures)
+        if (!p->isHidden()) shown = shown.isEmpty() ? p->objectName() : QStringLiteral("several");
+    return shown;
+}
+
+struct PageRow {
+    const char* name;
+    const char* device;  // torem-sim items after addr and baud
+    // What the page shows after the full query.
+    const char* K1;
+    const char* K2;
+    const char* led_P;
+    const char* led_K1;
+    const char* led_K2;
+    const char* led_I;
+    const char* switches;  // the switches shown on, as "PR BL"
+    const char* display;   // the four positions joined by '|'
+    bool red;
+    const char* unit;
+    const char* step;
+    const char* pulses;
+};
+
+const PageRow kPageRows[] = {
+    {"Coils25Inputs0A", "coils=0x25,inputs=0x0A,display=1.2 3 4 ,ci=0,v_ind=2,izm_imp=70000,step=0,tew=20.0,res=6",
+     "K1 включен", "K2 выключен", "Image_svd_P_on", "Image_svd_K1_off", "Image_svd_K2_off", "Image_svd_I_on", "PR BL",
+     "1.|2 |3 |4 ", false, " Ом", "4-5", "70000     (00011170 hex)"},
+    {"CoilsA0Red", "coils=0xA0,inputs=0x05,display=1.2 3 4 ,ci=1,v_ind=1,izm_imp=4096,step=2", "K1 выключен",
+     "K2 выключен", "Image_svd_P_mig", "Image_svd_K1_off", "Image_svd_K2_off", "Image_svd_I_off", "ST Z",
+     "1.|2 |3 |4 ", true, " %", " 2", "4096     (00001000 hex)"},
+    {"CoilsFFStepOfThree", "coils=0x1F,inputs=0x00,display=  12.3 ,v_ind=3,step=0,tew=12.0,res=6", "K1 включен",
+     "K2 включен", "Image_svd_P_off", "Image_svd_K1_on", "Image_svd_K2_on", "Image_svd_I_on", "PR ST BL Z",
+     "  |12|.3|  ", false, "ступень", "3-4", "17700     (00004524 hex)"},
+    {"NoRNoStep", "res=0,step=0,tew=5.0", "K1 включен", "K2 выключен", "Image_svd_P_off", "Image_svd_K1_on",
+     "Image_svd_K2_off", "Image_svd_I_off", "PR", "  |  |  |4 ", false, "ступень", nullptr,
+     "17700     (00004524 hex)"},
+};
+
+class FullQueryPage : public ::testing::TestWithParam<PageRow> {};
+
+TEST_P(FullQueryPage, ShowsTheDevicesPanel) {
+    const PageRow& row = GetParam();
+    SimProcess sim({"--device", std::string("addr=5,baud=115200,") + row.device});
+    ConfigDir config;
+    config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\n");
+    ToolRun run(config, ports_at(sim.link_path()));
+    TFglav& glav = run.glav();
+    ASSERT_TRUE(run.show_and_wait(1));  // the activation runs the full query
+    TReadingsPage& page = *glav.TabSheet1;
+    ASSERT_EQ(glav.ListBox1->count(), 0) << utf8(glav.ListBox1->item(0)->text());
+
+    EXPECT_EQ(page.LkluchK1->text(), row.K1);
+    EXPECT_EQ(page.LkluchK2->text(), row.K2);
+    EXPECT_EQ(shown_of({page.Image_K1_on, page.Image_K1_off}), QString(row.K1).endsWith("выключен") ? "Image_K1_off" : "Image_K1_on");
+    EXPECT_EQ(shown_of({page.Image_K2_on, page.Image_K2_off}), QString(row.K2).endsWith("выключен") ? "Image_K2_off" : "Image_K2_on");
+    EXPECT_EQ(shown_of({page.Image_svd_P_off, page.Image_svd_P_on, page.Image_svd_P_mig}), row.led_P);
+    EXPECT_EQ(shown_of({page.Image_svd_K1_off, page.Image_svd_K1_on}), row.led_K1);
+    EXPECT_EQ(shown_of({page.Image_svd_K2_off, page.Image_svd_K2_on}), row.led_K2);
+    EXPECT_EQ(shown_of({page.Image_svd_I_off, page.Image_svd_I_on, page.Image_svd_I_mig}), row.led_I);
+
+    QStringList on;
+    const std::pair<const char*, Picture*> switches[] = {
+        {"PR", page.Image_swPR_on}, {"ST", page.Image_swST_on}, {"BL", page.Image_swBL_on}, {"Z", page.Image_swZ_on}};
+    for (const auto& [name, picture] : switches)
+        if (!picture->isHidden()) on << name;
+    EXPECT_EQ(on.join(' '), row.switches);
+    EXPECT_TRUE(page.Image_swPR->isHidden() == !page.Image_swPR_on->isHidden());
+
+    QStringList display;
+    for (QLineEdit* position : page.display_positions()) {
+        display << position->text();
+        EXPECT_EQ(position->styleSheet().contains("red"), row.red);
+    }
+    EXPECT_EQ(display.join('|'), row.display);
+    EXPECT_EQ(page.ST_v_ind->text(), row.unit);
+    EXPECT_EQ(page.LEstep->text(), row.step ? QString(row.step) : kStepUnknownText);
+    EXPECT_EQ(page.LEizm_imp->text(), row.pulses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FullQueryPage, ::testing::ValuesIn(kPageRows),
+                         [](const auto& row) { return row_name(row.param.name); });
+
+// One device at 115200 bit/s whose readings the tests below change.
+class ReadingsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\n");
+        run = std::make_unique<ToolRun>(config, ports_at(sim.link_path()));
+        ASSERT_TRUE(run->show_and_wait(1));
+        heard_before = requests_heard(sim).size();
+    }
+    // The requests heard since the activation.
+    std::vector<std::string> new_requests() {
+        QTest::qWait(20);
+        auto all = requests_heard(sim);
+        return {all.begin() + static_cast<std::ptrdiff_t>(heard_before), all.end()};
+    }
+    TFglav& glav() { return run->glav(); }
+    TReadingsPage& page() { return *run->glav().TabSheet1; }
+
+    SimProcess sim{{"--device",
+                    "addr=5,baud=115200,light=1,v_ind=2,step=0,tew=20.0,res=6,izmproc=47.5,izmznach=28.5,proc=47.25,te=-1.5,"
+                    "procw=47.5,tew=20.0"}};
+    ConfigDir config;
+    std::unique_ptr<ToolRun> run;
+    std::size_t heard_before = 0;
+};
+
+TEST_F(ReadingsPage, MeasuredValuesAndTheStepTextsOfTheClickAndTheFullQuery) {
+    EXPECT_EQ(page().LEizmproc->text(), "  47.500");
+    EXPECT_EQ(page().LEizmznach->text(), "  28.500");
+    EXPECT_EQ(page().LEstep->text(), "4-5") << "full query: tew / R + 1";
+    QTest::mouseClick(page().LEstep, Qt::LeftButton);
+    EXPECT_EQ(new_requests(), std::vector<std::string>{hex_text(read_request(5, 4, 0x0010, 1))});
+    EXPECT_EQ(page().LEstep->text(), "3-4") << "click: tew / R";
+}
+
+TEST_F(ReadingsPage, DoubleClickOnTheOhmsBoxRunsItsThreeReadsAlone) {
+    QTest::mouseDClick(page().LEizmznach, Qt::LeftButton);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // no late single click follows
+    EXPECT_EQ(new_requests(), (std::vector<std::string>{hex_text(read_request(5, 4, 0x0013, 2)),
+                                                         hex_text(read_request(5, 4, 0x0019, 2)),
+                                                         hex_text(read_request(5, 4, 0x001C, 1))}));
+    EXPECT_EQ(page().LEizmznach->text(), "  28.500");
+    EXPECT_EQ(page().LE_te->text(), "  -1.500");
+    EXPECT_EQ(page().LE_tew->text(), "20");
+    EXPECT_EQ(glav().LBtuda->item(0)->text().toStdString(), hex_text(read_request(5, 4, 0x001C, 1)) + " ");
+
+    QTest::mouseDClick(page().LEizmproc, Qt::LeftButton);
+    EXPECT_EQ(page().LE_proc->text(), "  47.250");
+    EXPECT_EQ(page().LE_procw->text(), "47.5");
+    EXPECT_TRUE(page().LE_proc->isHidden());
+}
+
+TEST_F(ReadingsPage, TrackBarAndModeGroupWriteWhatTheyShow) {
+    EXPECT_EQ(page().TrackBar_light->value(), 1) << "brightness 1";
+    EXPECT_EQ(page().RGv_ind->item_index(), 1) << "mode 2";
+    EXPECT_EQ(page().ST_v_ind->text(), " Ом");
+
+    page().TrackBar_light->setValue(0);  // the top
+    page().TrackBar_light->setValue(2);  // the bottom
+    page().RGv_ind->item(2)->click();    // "ступень"
+    EXPECT_EQ(new_requests(), (std::vector<std::string>{hex_text(write_request(5, 0x0A03, {2})),
+                                                         hex_text(write_request(5, 0x0A03, {0})),
+                                                         hex_text(write_request(5, 0x0A05, {3}))}));
+    EXPECT_EQ(page().ST_v_ind->text(), " Ом") << "the unit follows at the next display read";
+    QTest::mouseClick(page().GB_CI, Qt::LeftButton);
+    EXPECT_EQ(page().ST_v_ind->text(), "ступень");
+
+    // The next full query finds the values written: nothing moves, nothing is written back.
+    const std::size_t before = new_requests().size();
+    page().Bzapros->click();
+    const auto after = new_requests();
+    EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before), after.end()),
+              full_query_requests(5));
+}
+
+TEST_F(ReadingsPage, HeadingsAndSettingBoxesReadTheirRegisters) {
+    page().STkluchK1K2->click();
+    page().STdinputs->click();
+    QTest::mouseDClick(page().LEres, Qt::LeftButton);
+    QTest::mouseDClick(page().LEkol_step, Qt::LeftButton);
+    QTest::mouseDClick(page().LEpor_step, Qt::LeftButton);
+    QTest::mouseClick(page().LEizm_imp, Qt::LeftButton);
+    EXPECT_EQ(new_requests(), (std::vector<std::string>{
+                                  hex_text(read_request(5, 1, 0x0000, 8)), hex_text(read_request(5, 2, 0x0000, 4)),
+                                  hex_text(read_request(5, 3, 0x0A00, 1)), hex_text(read_request(5, 3, 0x0A01, 1)),
+                                  hex_text(read_request(5, 3, 0x0A02, 1)), hex_text(read_request(5, 4, 0x0015, 2))}));
+    EXPECT_EQ(page().LEres->text(), "6");
+    EXPECT_EQ(glav().ListBox1->count(), 0);
+}
+
+TEST(ReadingsWithoutDevice, FullQueryAddsSixLinesWritesNothingAndLeavesThePage) {
+    ConfigDir config;
+    SilentLine line;
+    ToolRun run(config, ports_at(line.path()));
+    TFglav& glav = run.glav();
+    ASSERT_TRUE(run.show_and_wait(1));
+    TReadingsPage& page = *glav.TabSheet1;
+    line.take_written();
+
+    page.Bzapros->click();
+    std::vector<uint8_t> expected;
+    for (const FrameBytes& frame : full_query_frames(5)) expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(line.take_written(), expected) << "six reads and no write";
+    ASSERT_EQ(glav.ListBox1->count(), 6);
+    EXPECT_TRUE(glav.ListBox1->isVisible());
+    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_TRUE(page.E_CI1->text().isEmpty());
+    EXPECT_EQ(page.LkluchK1->text(), "K1");
+    EXPECT_FALSE(page.Image_svd_P_off->isHidden());
+    EXPECT_EQ(page.RGv_ind->item_index(), -1);
+    EXPECT_EQ(page.TrackBar_light->value(), 0);
+}
+
+}  // namespace
