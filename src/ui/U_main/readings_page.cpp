@@ -92,7 +92,7 @@ QWidget* TReadingsPage::build_display_group() {
         box->setFocusPolicy(Qt::NoFocus);
         box->setFont(digits);
         box->setAlignment(Qt::AlignCenter);
-        box->setFixedWidth(QFontMetrics(digits).horizontalAdvance(QStringLiteral("88.")) + 12);
+        box->setFixedWidth(QFontMetrics(digits).horizontalAdvance(QStringLiteral("8.8")) + 16);
         box->setAccessibleName(QStringLiteral("индикатор, разряд %1 слева").arg(i + 1));
         box->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: rgb(0,200,0); }"));
         *boxes[i] = box;
@@ -206,6 +206,10 @@ QLayout* TReadingsPage::build_values() {
     LEkol_step = add_labelled_edit(this, values, row++, QStringLiteral("LEkol_step"), QStringLiteral("число ступеней"));
     LEpor_step = add_labelled_edit(this, values, row++, QStringLiteral("LEpor_step"), QStringLiteral("порог ступеней"));
 
+    // Wide enough for the pulse text, the longest of them.
+    for (QLineEdit* box : {LEizmproc, LEizmznach, LEstep, LEizm_imp, LEres, LEkol_step, LEpor_step})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("4294967295     (FFFFFFFF hex)")) + 12);
+
     const QString click = QStringLiteral("щелчок: прочитать из прибора");
     const QString click_and_more = click + QStringLiteral("; двойной щелчок: прочитать со служебными значениями");
     const QString double_click = QStringLiteral("двойной щелчок: прочитать из прибора");
@@ -245,6 +249,7 @@ QLayout* TReadingsPage::build_settings_and_polling() {
     TrackBar_light->setInvertedAppearance(true);  // position 0, the brightest, at the top
     TrackBar_light->setInvertedControls(true);
     TrackBar_light->setTickPosition(QSlider::TicksRight);
+    TrackBar_light->setMinimumHeight(90);
     TrackBar_light->setToolTip(QStringLiteral("блок выбора яркости свечения ЦИ "));
     TrackBar_light->setAccessibleName(QStringLiteral("яркость свечения"));
     Llight = make_label(this, "Llight", QStringLiteral("яркость свечения"));
