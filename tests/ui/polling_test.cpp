@@ -171,4 +171,31 @@ TEST_F(Polling, TicksDueDuringATickWaitForItAndDoNotPileUp) {
         ASSERT_EQ(heard[i], one_tick[i % one_tick.size()]) << "request " << i << ": ticks interleaved";
 }
 
+// A message box from the link inside a tick: the ticks that fall due while
+// it is open start no second exchange and no second box.
+TEST(PollingWithABrokenPort, TicksWaitForTheMessageBoxOfATick) {
+    ConfigDir config;
+    config.write_ini("[связь]\r\nНОМЕР=5\r\nПЕРИОД ОПРОСА=0\r\n");
+    ToolRun run(config, missing_ports(config));
+    TFglav& glav = run.glav();
+    glav.set_polling_second_ms(5);
+    ASSERT_TRUE(run.show_and_wait(1));
+    run.boxes.shown.clear();
+    int ticks_seen_open = 0;
+    run.boxes.while_open = [&] {
+        QTest::qWait(100);  // twenty periods
+        ++ticks_seen_open;
+    };
+    glav.adr_scor()[5] = 2;  // as if the device had answered once
+    glav.TabSheet1->RGtyp_opros->item(0)->click();
+    glav.ToolButton1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !glav.periodic_mode(); }, 10000));
+    QTest::qWait(50);
+    // The one tick's address read: its transmission fails on the closed port.
+    ASSERT_EQ(run.boxes.shown.size(), 1u);
+    EXPECT_EQ(run.boxes.shown[0].rfind("ошибка при передаче= ", 0), 0u);
+    EXPECT_EQ(ticks_seen_open, 1);
+    EXPECT_FALSE(glav.Timer_opros->isActive()) << "the failed address read ended periodic polling";
+}
+
 }  // namespace

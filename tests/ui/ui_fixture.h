@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,8 +18,12 @@ class QWidget;
 // Messages the core or the window would show in a modal box.
 class RecordingBoxes : public IMessageBox {
 public:
-    void show_message(const std::string& text) override { shown.push_back(text); }
+    void show_message(const std::string& text) override {
+        shown.push_back(text);
+        if (while_open) while_open();  // as long as a modal box would stay open
+    }
     std::vector<std::string> shown;
+    std::function<void()> while_open;
 };
 
 class RecordingHelp : public IHelpViewer {
