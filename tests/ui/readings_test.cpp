@@ -98,7 +98,7 @@ TEST_P(FullQueryPage, ShowsTheDevicesPanel) {
     QStringList display;
     for (QLineEdit* position : page.display_positions()) {
         display << position->text();
-        EXPECT_EQ(position->styleSheet().contains("red"), row.red);
+        EXPECT_EQ(position->palette().color(QPalette::Text), row.red ? kDisplayRed : kDisplayGreen);
     }
     EXPECT_EQ(display.join('|'), row.display);
     EXPECT_EQ(page.ST_v_ind->text(), row.unit);

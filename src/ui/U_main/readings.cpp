@@ -132,13 +132,12 @@ void TFglav::show_indicator() {
         report_failure(code);
     } else {
         const std::array<QLineEdit*, 4> positions = TabSheet1->display_positions();
-        const QString colour = dev_.ci != 0 ? QStringLiteral("red") : QStringLiteral("rgb(0,200,0)");
         for (std::size_t i = 0; i < positions.size(); ++i) {
             // Two characters per position, as the device sent them.
             const std::string pair = dev_.text.size() >= 2 * i + 2 ? dev_.text.substr(2 * i, 2) : std::string();
             positions[i]->setText(QString::fromStdString(cp1251_to_utf8(pair)));
-            positions[i]->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: %1; }").arg(colour));
         }
+        TabSheet1->set_display_colour(dev_.ci != 0 ? kDisplayRed : kDisplayGreen);
     }
     show_v_ind();
 }

@@ -94,10 +94,10 @@ QWidget* TReadingsPage::build_display_group() {
         box->setAlignment(Qt::AlignCenter);
         box->setFixedWidth(QFontMetrics(digits).horizontalAdvance(QStringLiteral("8.8")) + 16);
         box->setAccessibleName(QStringLiteral("индикатор, разряд %1 слева").arg(i + 1));
-        box->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: rgb(0,200,0); }"));
         *boxes[i] = box;
         row->addWidget(box);
     }
+    set_display_colour(kDisplayGreen);
     ST_v_ind = make_label(GB_CI, "ST_v_ind", QString());
     ST_v_ind->setAccessibleName(QStringLiteral("единица индикации"));
     row->addWidget(ST_v_ind);
@@ -136,6 +136,19 @@ QWidget* TReadingsPage::build_display_group() {
     group->addWidget(StaticText2);
     return GB_CI;
 }
+
+// A palette rather than a style sheet: the colour changes at every poll.
+void TReadingsPage::set_display_colour(const QColor& colour) {
+    for (QLineEdit* position : display_positions()) {
+        QPalette palette = position->palette();
+        if (palette.color(QPalette::Text) == colour && palette.color(QPalette::Base) == Qt::black) continue;
+        palette.setColor(QPalette::Base, Qt::black);
+        palette.setColor(QPalette::Text, colour);
+        position->setPalette(palette);
+    }
+}
+
+QColor TReadingsPage::display_colour() const { return E_CI1->palette().color(QPalette::Text); }
 
 QLayout* TReadingsPage::build_keys_and_switches() {
     STkluchK1K2 = make_heading(this, "STkluchK1K2", QStringLiteral("выходные ключи"), QStringLiteral("выходные ключи и светодиоды"));

@@ -1,6 +1,10 @@
 #pragma once
+#include <QColor>
 #include <QWidget>
 #include <array>
+
+inline const QColor kDisplayGreen{0, 200, 0};
+inline const QColor kDisplayRed{Qt::red};
 
 class ClickFilter;
 class Picture;
@@ -38,6 +42,9 @@ public:
     Picture* Image_svd_I_on = nullptr;
     Picture* Image_svd_I_mig = nullptr;
     QLabel* StaticText2 = nullptr;
+    // The colour of the display's digits.
+    void set_display_colour(const QColor& colour);
+    QColor display_colour() const;
     // The display positions from left to right.
     std::array<QLineEdit*, 4> display_positions() const { return {E_CI4, E_CI3, E_CI2, E_CI1}; }
 
