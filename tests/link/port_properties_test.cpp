@@ -191,7 +191,7 @@ TEST_F(PortProperties, DefaultConfigurationOfAnotherPortOpensItOnlyForTheQuery) 
     EXPECT_EQ(descriptors_open_on(com1.path), held) << "closed again";
 }
 
-TEST_F(PortProperties, DefaultConfigurationOfTheLinksOwnPortComesThroughItsDescriptor) {
+TEST_F(PortProperties, DefaultConfigurationOfTheLinksOwnPortAnswersWhileTheLinkHoldsIt) {
     // The link holds its port exclusively; the query still answers.
     COMMCONFIG config;
     uint32_t size = sizeof(COMMCONFIG);
