@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "link/posix_port_properties.h"
 #include "link/posix_serial_port.h"
@@ -97,6 +99,8 @@ TEST_F(PortProperties, StateComesFromTheTermiosOfThePort) {
 
 TEST_F(PortProperties, PropertiesOfATerminalWithoutSerialDriver) {
     ASSERT_EQ(::write(line.master, "abc", 3), 3);
+    pollfd arrived{port.fd(), POLLIN, 0};  // the pty hands the bytes over in the background
+    ASSERT_EQ(poll(&arrived, 1, 5000), 1);
     COMMPROP prop;
     prop.dwProvSpec1 = kCommPropInitialized;
     prop.dwProvSpec2 = 5;
@@ -201,8 +205,10 @@ TEST_F(PortProperties, DefaultConfigurationOfTheLinksOwnPortAnswersWhileTheLinkH
 }
 
 TEST_F(PortProperties, DefaultConfigurationFailsForWhatIsNoPort) {
-    const std::string file = ::testing::TempDir() + "torem-not-a-port";
-    std::ofstream(file) << "x";
+    std::string file = ::testing::TempDir() + "torem-not-a-port-XXXXXX";
+    const int fd = mkstemp(file.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     struct Row {
         std::string path;
         uint32_t size;
