@@ -20,7 +20,8 @@ Program::Program(ProgramOptions options) {
     glav_ = std::make_unique<TFglav>(TFglav::Services{sleep_, guard_, messages, help, program_dir});
     message_boxes_.set_parent(glav_.get());
     about_ = std::make_unique<TFabout>();
-    comdcb_ = std::make_unique<TFcomdcb>();
+    port_properties_ = std::make_unique<PosixPortProperties>(glav_->serial_port());
+    comdcb_ = std::make_unique<TFcomdcb>(glav_->link(), *port_properties_, glav_.get());
     msetup_ = std::make_unique<TFMsetup>(*glav_, settings_path, messages);
     glav_->use_port_paths(options.port_paths ? *options.port_paths : msetup_->port_paths());
     msg_ = std::make_unique<TFmsg>();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "link/posix_port_properties.h"
 #include "link/serial_port.h"
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
@@ -52,4 +53,6 @@ private:
     std::unique_ptr<TFcomdcb> comdcb_;
     std::unique_ptr<TFMsetup> msetup_;
     std::unique_ptr<TFmsg> msg_;
+    // What the system reports about the link's port, for the inspection window.
+    std::unique_ptr<PosixPortProperties> port_properties_;
 };

@@ -178,6 +178,7 @@ void TFglav::connect_handlers() {
     connect(N_spravka, &QAction::triggered, this, &TFglav::N_spravkaClick);
     connect(ToolButton13, &QAction::triggered, this, &TFglav::N_spravkaClick);
     connect(N_about, &QAction::triggered, this, &TFglav::N_aboutClick);
+    connect(N_obCOM, &QAction::triggered, this, &TFglav::N_obCOMClick);
     for (QAction* exit : {N_close, N_close1, ToolButton14}) connect(exit, &QAction::triggered, this, &QWidget::close);
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

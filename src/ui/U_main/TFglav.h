@@ -101,6 +101,11 @@ public:
     // The display registers: one request, shown in the monitor and checked.
     uint8_t read_display();
 
+    // Port inspection window (port_window.cpp)
+    void N_obCOMClick();
+    // The link's port itself, for what the system reports about it.
+    PosixSerialPort& serial_port() { return port_; }
+
     // Left column
     QLabel* L_comp = nullptr;
     QLabel* Lport = nullptr;
