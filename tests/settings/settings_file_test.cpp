@@ -164,11 +164,16 @@ TEST_F(SettingsFileTest, LoadedValues) {
     const std::string link_section = "[связь]\r\n";
     const std::string timeouts = "[таймауты]\r\n";
     const LoadRow rows[] = {
-        {"address 300 keeps its low byte", link_section + "НОМЕР=300", sysnum, 44},
-        {"negative address", link_section + "НОМЕР=-1", sysnum, 255},
+        // A number that is no device address loads as the default.
+        {"address 0", link_section + "НОМЕР=0", sysnum, 1},
+        {"address 247", link_section + "НОМЕР=247", sysnum, 247},
+        {"address 248", link_section + "НОМЕР=248", sysnum, 1},
+        {"address 256, low byte 0", link_section + "НОМЕР=256", sysnum, 1},
+        {"address 300, low byte 44", link_section + "НОМЕР=300", sysnum, 1},
+        {"negative address", link_section + "НОМЕР=-1", sysnum, 1},
         {"sign and blanks", link_section + "НОМЕР= +7 ", sysnum, 7},
-        {"largest 32-bit number", link_section + "НОМЕР=4294967295", sysnum, 255},
-        {"smallest 32-bit number", link_section + "НОМЕР=-2147483648", sysnum, 0},
+        {"largest 32-bit number", link_section + "НОМЕР=4294967295", sysnum, 1},
+        {"smallest 32-bit number", link_section + "НОМЕР=-2147483648", sysnum, 1},
         {"beyond 32 bits", link_section + "НОМЕР=99999999999", sysnum, 1},
         {"below 32 bits", link_section + "НОМЕР=-2147483649", sysnum, 1},
         {"trailing garbage", link_section + "НОМЕР=7x", sysnum, 1},
