@@ -14,6 +14,7 @@ struct Faults {
     std::optional<uint8_t> exception;     // answer with this exception code instead
     bool exception_once = false;          // ... for the first request only
     std::optional<uint8_t> reply_address; // replies carry this address byte (CRC made to match)
+    std::optional<uint16_t> reported_address;  // reads of register 0x0800 give this value
     Echo echo = Echo::right;              // write replies echo a wrong start or quantity
     std::optional<size_t> truncate;       // only the first N bytes of every reply go out
     unsigned skip_first = 0;              // silent for the first N requests

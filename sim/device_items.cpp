@@ -88,8 +88,8 @@ struct OptionHandler {
     Handler handle;
 };
 
-const std::array<OptionHandler, 13>& option_handlers() {
-    static const std::array<OptionHandler, 13> handlers = {{
+const std::array<OptionHandler, 14>& option_handlers() {
+    static const std::array<OptionHandler, 14> handlers = {{
         {"coils", true, [](DeviceConfig& d, const Item& i) { return parse_byte(i.value, d.coils); }},
         {"inputs", true,
          [](DeviceConfig& d, const Item& i) {
@@ -131,6 +131,13 @@ const std::array<OptionHandler, 13>& option_handlers() {
              const auto err = parse_byte(i.value, a);
              if (err.empty()) d.faults.reply_address = a;
              return err;
+         }},
+        {"report_addr", true,
+         [](DeviceConfig& d, const Item& i) {
+             uint32_t v = 0;
+             if (!parse_uint(i.value, v) || v > 0xFFFF) return std::string("needs a number 0..65535");
+             d.faults.reported_address = static_cast<uint16_t>(v);
+             return std::string();
          }},
         {"bad_echo", false, set_echo(Faults::Echo::wrong_start)},
         {"bad_echo_count", false, set_echo(Faults::Echo::wrong_count)},

@@ -51,9 +51,25 @@ EmulatedDevice::Answer EmulatedDevice::answer(const Bytes& request) {
         add_note(a.note, "exception " + std::to_string(*f.exception) + (f.exception_once ? " once" : ""));
     } else {
         a.reply = serve_request(state_, request);
+        report_address(request, a.reply, a.note);
     }
     shape_reply(a.reply, a.note);
     return a;
+}
+
+// A read of the address register that gives another value than the address
+// the device answers at.
+void EmulatedDevice::report_address(const Bytes& request, Bytes& reply, std::string& note) const {
+    const auto& f = state_.faults;
+    if (!f.reported_address || request[1] != fn::read_holding || reply[1] != fn::read_holding) return;
+    const unsigned start = request[2] << 8 | request[3];
+    const unsigned count = request[4] << 8 | request[5];
+    if (start > reg::address || start + count <= reg::address) return;
+    const size_t at = 3 + 2 * (reg::address - start);
+    reply[at] = static_cast<uint8_t>(*f.reported_address >> 8);
+    reply[at + 1] = static_cast<uint8_t>(*f.reported_address & 0xFF);
+    replace_crc(reply);
+    add_note(note, "address register reads " + std::to_string(*f.reported_address));
 }
 
 void EmulatedDevice::shape_reply(Bytes& reply, std::string& note) const {

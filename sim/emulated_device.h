@@ -27,6 +27,7 @@ public:
 
 private:
     std::string silenced_by_fault() const;
+    void report_address(const Bytes& request, Bytes& reply, std::string& note) const;
     void shape_reply(Bytes& reply, std::string& note) const;
 
     DeviceConfig state_;

@@ -5,7 +5,7 @@ const char* help_text() {
 
 Usage:
   torem-sim --link PATH --device ITEMS [--device ITEMS ...] [--log FILE]
-            [--turnaround MS] [--request-wire]
+            [--turnaround MS] [--request-wire] [--echo]
 
 The line is a pseudo-terminal. PATH becomes a symbolic link to its slave
 side (a stale link there is replaced; anything else at PATH is an error; the
@@ -27,6 +27,9 @@ Options:
                      speed before replying, as if the request had taken the
                      line as long as on a real wire (off by default: the pty
                      delivers it at once)
+  --echo             the line echoes: every byte the tool sends comes back
+                     to it at once, before any reply, as on an RS-485
+                     adapter whose receiver hears its own transmission
   --help             this text
 
 Device ITEMS: comma-separated items, KEY=VALUE or FLAG; texts cannot hold a
@@ -68,6 +71,8 @@ comma. Numbers are decimal or 0x-hexadecimal; reals take a decimal point.
                      answer every request (or only the first) with exception
                      code C, 0..255, instead of carrying it out
   reply_addr=N       replies carry address N (with a CRC that matches)
+  report_addr=N      reads of 0x0800 give N (0..65535), not the address the
+                     device answers at
   bad_echo           write replies echo start + 1
   bad_echo_count     write replies echo quantity + 1
   truncate=N         only the first N bytes of every reply go out

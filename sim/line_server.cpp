@@ -50,6 +50,7 @@ std::string LineServer::run(int signal_fd) {
             for (;;) {
                 const ssize_t n = ::read(line_.master_fd(), chunk.data(), chunk.size());
                 if (n > 0) {
+                    if (options_.echo) echo(chunk.data(), static_cast<size_t>(n));
                     assembler_.push(chunk.data(), static_cast<size_t>(n), MonoClock::now(), frames);
                     continue;
                 }
@@ -60,6 +61,22 @@ std::string LineServer::run(int signal_fd) {
         }
         if (auto part = assembler_.take_if_silent(MonoClock::now())) frames.push_back(std::move(*part));
         for (const auto& frame : frames) handle(frame);
+    }
+}
+
+// The tool's own bytes back to it, as they came and before any reply.
+void LineServer::echo(const uint8_t* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(line_.master_fd(), data, n);
+        if (w > 0) {
+            data += w;
+            n -= static_cast<size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else {
+            log_.note(MonoClock::now(), "line full, echo cut short");
+            return;
+        }
     }
 }
 

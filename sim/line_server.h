@@ -20,6 +20,7 @@ public:
 
 private:
     void handle(const FrameAssembler::Frame& frame);
+    void echo(const uint8_t* data, size_t n);
     // Who on the line takes the frame, or why nobody does (in `why`).
     EmulatedDevice* listener(uint8_t address, const LineParams& params, std::string& why);
     Nanos turnaround(const EmulatedDevice& device) const;

@@ -37,6 +37,10 @@ std::string parse_options(const std::vector<std::string>& args, SimOptions& opti
             options.request_wire = true;
             continue;
         }
+        if (arg == "--echo") {
+            options.echo = true;
+            continue;
+        }
         const bool takes_value = arg == "--link" || arg == "--log" || arg == "--device" || arg == "--turnaround";
         if (!takes_value) return "unknown option " + arg + " (see --help)";
         if (i + 1 >= args.size()) return arg + " needs a value";

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <string>
 
+// Device addresses on the line; 0 is the broadcast that every device obeys.
+inline constexpr uint8_t kLowestDeviceAddress = 1;
+inline constexpr uint8_t kHighestDeviceAddress = 247;
+
 // The tool's link settings: one instance for the whole run, owned by the main
 // window and passed by reference to everything that talks to the line.
 // The initial values are the main window's creation values.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,8 +69,19 @@ PosixSerialPort::~PosixSerialPort() { close(); }
 
 int PosixSerialPort::open(const std::string& device_path) {
     close();
+    // Only a terminal is a port. The path comes from the settings file, and a
+    // regular file, a folder or a FIFO there must be neither opened for
+    // writing nor written; links (/dev/serial/by-id/...) are followed.
+    struct stat st {};
+    if (::stat(device_path.c_str(), &st) != 0) return errno;
+    if (!S_ISCHR(st.st_mode)) return ENOTTY;
     int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
+    // The path may have changed between the look and the open.
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd)) {
+        ::close(fd);
+        return ENOTTY;
+    }
     // Not shared: a second program (or a second open of ours) gets EBUSY.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno == EWOULDBLOCK ? EBUSY : errno;

@@ -1,5 +1,6 @@
 #include "link/serial_link.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "link/speed_table.h"
@@ -7,7 +8,7 @@
 namespace {
 constexpr uint8_t kFiller = 0x2E;  // "." marks receive-buffer bytes that no reply filled
 constexpr unsigned kFilledBytes = 32;
-constexpr int kTriesPerAttempt = 2;  // a match on a third read does not count
+constexpr int kTriesPerAttempt = 2;  // three single-byte reads an attempt
 }  // namespace
 
 SerialLink::SerialLink(TLinkSettings& settings, TExchange& exchange, ISerialPort& port, PortPaths paths,
@@ -59,13 +60,67 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
     // The frame plus two trailing zero bytes must stay inside the buffer.
     if (length > kBufferSize - 3) length = kBufferSize - 3;
     port_.discard_input();
+    pending_.clear();
+    last_request_.clear();
     platform_.sleep.sleep_ms(settings_.tout_before);
     buffer[length + 1u] = 0;
     buffer[length + 2u] = 0;
-    if (int e = port_.write(&buffer[1], length)) {
-        platform_.messages.show_message(kMsgSendFailed + std::to_string(e));
+    // Address 0 is a broadcast that every device on the line obeys, and
+    // addresses above 247 are not device addresses: such a frame never goes
+    // out, and the reception that follows finds the line silent.
+    const bool addressable = buffer[1] >= kLowestDeviceAddress && buffer[1] <= kHighestDeviceAddress;
+    if (addressable) {
+        if (int e = port_.write(&buffer[1], length)) {
+            platform_.messages.show_message(kMsgSendFailed + std::to_string(e));
+        } else {
+            last_request_.assign(&buffer[1], &buffer[1] + length);
+        }
     }
     platform_.sleep.sleep_ms(settings_.tout_after);
+}
+
+// Bytes kept back from an earlier read of this reception come first.
+int SerialLink::read_line(uint8_t* data, size_t n, size_t& got) {
+    got = 0;
+    while (got < n && !pending_.empty()) {
+        data[got++] = pending_.front();
+        pending_.erase(pending_.begin());
+    }
+    if (got == n) return 0;
+    size_t more = 0;
+    const int e = port_.read(data + got, n - got, more);
+    got += more;
+    return e;
+}
+
+// True when the bytes from index 1 on begin with the whole request just sent.
+// A reception that stopped inside it (the request is longer than the reply
+// asked for) reads the rest of the request first.
+bool SerialLink::holds_echo(std::array<uint8_t, kBufferSize>& buffer, size_t received, bool read_was_full) {
+    const size_t n = last_request_.size();
+    if (n == 0 || received == 0) return false;
+    const size_t compared = std::min(received, n);
+    if (!std::equal(last_request_.begin(), last_request_.begin() + static_cast<std::ptrdiff_t>(compared),
+                    buffer.begin() + 1))
+        return false;
+    if (received >= n) {
+        // What came after the echo is the start of the reply.
+        pending_.insert(pending_.begin(), buffer.begin() + 1 + static_cast<std::ptrdiff_t>(n),
+                        buffer.begin() + 1 + static_cast<std::ptrdiff_t>(received));
+        return true;
+    }
+    // A reply one byte shorter than asked for ends the read by time-out; only
+    // a read that filled up can have stopped inside a longer echo.
+    if (!read_was_full) return false;
+    std::vector<uint8_t> rest(n - received);
+    size_t got = 0;
+    if (read_line(rest.data(), rest.size(), got) != 0) got = 0;
+    if (got == rest.size() &&
+        std::equal(rest.begin(), rest.end(), last_request_.begin() + static_cast<std::ptrdiff_t>(received)))
+        return true;
+    // Not the echo after all: keep what was read for nobody, as any bytes the
+    // reception did not ask for.
+    return false;
 }
 
 void SerialLink::prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
@@ -76,20 +131,31 @@ void SerialLink::prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uin
 }
 
 // One attempt: single-byte reads into index 1 until the address byte shows up
-// or three reads are done; only a match within the first two counts.
+// or three reads are done; a match on any of them ends the attempt.
 bool SerialLink::hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got) {
     int tries = 0;
     do {
         uint8_t byte = 0;
-        last_got = 0;
-        if (port_.read(&byte, 1, last_got) == 0 && last_got == 1) buffer[1] = byte;
+        if (read_line(&byte, 1, last_got) == 0 && last_got == 1) buffer[1] = byte;
         ++tries;
     } while (buffer[1] != settings_.sysnum && tries <= kTriesPerAttempt);
-    return buffer[1] == settings_.sysnum && tries <= kTriesPerAttempt;
+    return buffer[1] == settings_.sysnum;
 }
 
 void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
+    receive_reply(buffer, count, expected_len);
+    // An adapter that hears its own transmission hands the request back
+    // first; the reply, if any, follows it.
+    if (exchange_.link_status != 2 && holds_echo(buffer, count, echo_read_full_)) {
+        last_request_.clear();
+        receive_reply(buffer, count, expected_len);
+    }
+    pending_.clear();
+}
+
+void SerialLink::receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
     prepare_reception(buffer, count);
+    echo_read_full_ = false;
     size_t last_got = 0;
     if (!hunt_address_byte(buffer, last_got)) {
         exchange_.link_status = 1;
@@ -104,13 +170,24 @@ void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_
     size_t want = expected_len;
     if (want > kBufferSize - 2) want = kBufferSize - 2;
     size_t got = 0;
-    if (port_.read(&buffer[2], want, got) != 0) got = 0;
+    if (read_line(&buffer[2], want, got) != 0) got = 0;
+    echo_read_full_ = got == want;
     count = static_cast<uint8_t>(got + 1);
 }
 
 void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
-    prepare_reception(buffer, count);
     platform_.keys.pressed_since_last_query(Key::X);  // discards earlier presses
+    receive_probe_reply(buffer, count);
+    if (exchange_.link_status == 0 && holds_echo(buffer, count, echo_read_full_)) {
+        last_request_.clear();
+        receive_probe_reply(buffer, count);
+    }
+    pending_.clear();
+}
+
+void SerialLink::receive_probe_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
+    prepare_reception(buffer, count);
+    echo_read_full_ = false;
 
     size_t last_got = 0;
     if (!hunt_address_byte(buffer, last_got)) {
@@ -119,8 +196,7 @@ void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer,
         bool call_succeeded = false;
         do {
             uint8_t byte = 0;
-            last_got = 0;
-            call_succeeded = port_.read(&byte, 1, last_got) == 0;
+            call_succeeded = read_line(&byte, 1, last_got) == 0;
             if (call_succeeded && last_got == 1) buffer[1] = byte;
             ++tries;
             if (platform_.keys.pressed_since_last_query(Key::X)) {
@@ -135,7 +211,8 @@ void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer,
         }
     } else {
         // The rest of a one-register read reply.
-        if (port_.read(&buffer[2], 6, last_got) != 0) last_got = 0;
+        if (read_line(&buffer[2], 6, last_got) != 0) last_got = 0;
+        echo_read_full_ = last_got == 6;
     }
     count = static_cast<uint8_t>(last_got + 1);
 }

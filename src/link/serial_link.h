@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "link/exchange_buffers.h"
 #include "link/link_settings.h"
@@ -50,6 +51,10 @@ public:
 private:
     bool hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got);
     void prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
+    void receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len);
+    void receive_probe_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
+    int read_line(uint8_t* data, size_t n, size_t& got);
+    bool holds_echo(std::array<uint8_t, kBufferSize>& buffer, size_t received, bool read_was_full);
 
     TLinkSettings& settings_;
     TExchange& exchange_;
@@ -59,4 +64,9 @@ private:
     LineSettings line_record_;
     PortTimeouts timeouts_record_;
     int last_init_result_ = 0;
+    // The request as last written, to tell its echo from a reply.
+    std::vector<uint8_t> last_request_;
+    // Bytes an echo check read past the echo: the start of the reply.
+    std::vector<uint8_t> pending_;
+    bool echo_read_full_ = false;
 };

@@ -13,7 +13,10 @@ bool ModbusMaster::fails_common_steps(uint8_t function, uint8_t& result) const {
     if (rx[1] != link_.settings().sysnum) { result = rc::wrong_address; return true; }
     if (rx[2] != function) {
         // An exception reply passes its code through unchanged, CRC unchecked.
-        result = rx[2] == (function | kExceptionFlag) ? rx[3] : rc::wrong_function;
+        // Code 0 would read as success although nothing was answered: the
+        // function in the reply is then simply not the one asked.
+        const bool exception = rx[2] == (function | kExceptionFlag) && rx[3] != rc::ok;
+        result = exception ? rx[3] : rc::wrong_function;
         return true;
     }
     const unsigned count = ex_.rx_count;

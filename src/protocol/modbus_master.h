@@ -43,6 +43,7 @@ private:
     // Returns true and sets result when the reply fails one of them.
     bool fails_common_steps(uint8_t function, uint8_t& result) const;
     uint8_t decode_registers(bool input_registers, uint16_t start, uint16_t count);
+    bool reports_bad_address(uint16_t start, uint16_t count) const;
 
     SerialLink& link_;
     TExchange& ex_;

@@ -62,9 +62,21 @@ bool decode_input(uint16_t address, uint16_t value, uint16_t swapped, TDeviceSta
 
 }  // namespace
 
+// The device's address register must hold a device address: a reply that
+// reports 0 (the broadcast) or anything above 247 would send every later
+// request to the wrong place, so it is refused as a whole.
+bool ModbusMaster::reports_bad_address(uint16_t start, uint16_t count) const {
+    if (start > reg::address || uint32_t{start} + count <= reg::address) return false;
+    const unsigned first = 4 + 2u * (reg::address - start);
+    if (first + 1 >= kBufferSize) return false;  // not in the reply, nothing decoded
+    const unsigned value = static_cast<unsigned>(ex_.rx[first] << 8 | ex_.rx[first + 1]);
+    return value < kLowestDeviceAddress || value > kHighestDeviceAddress;
+}
+
 uint8_t ModbusMaster::decode_registers(bool input_registers, uint16_t start, uint16_t count) {
     const auto& rx = ex_.rx;
     uint8_t result = rc::ok;
+    if (!input_registers && reports_bad_address(start, count)) return rc::wrong_address;
     if (input_registers) {
         // The data bytes as characters, as many as the byte count says but
         // never past the end of the receive buffer.

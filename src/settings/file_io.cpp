@@ -1,11 +1,14 @@
 #include "settings/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -43,13 +46,21 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-// The file a write must replace: the target of a symbolic link, so the link
-// itself survives.
+// The file a write must replace: the end of a chain of symbolic links, so
+// the links themselves survive. A link to a file that does not exist yet
+// names the file to create. Relative targets count from the link's folder.
 std::string resolve_target(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on a chain
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (n <= 0) return current;
+        const std::string next(target, static_cast<std::size_t>(n));
+        current = next.front() == '/' ? next : parent_directory(current) + "/" + next;
+    }
+    return current;
 }
 
 std::string base_name(const std::string& path) {
@@ -92,10 +103,45 @@ int read_whole_file(const std::string& path, std::string& bytes) {
     return 0;
 }
 
+namespace {
+
+// Removes temporary files that a save killed before its rename left behind:
+// those whose process no longer runs.
+void remove_stale_temporaries(const std::string& dir, const std::string& prefix) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - 4) != ".tmp")
+            continue;
+        const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        const auto dash = middle.find('-');
+        long pid = 0;
+        if (dash == std::string_view::npos ||
+            std::from_chars(middle.data(), middle.data() + dash, pid).ec != std::errc{} || pid <= 0)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(d), entry->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 int write_file_atomically(const std::string& path, std::string_view bytes) {
     const std::string target = resolve_target(path);
     const std::string dir = parent_directory(target);
-    const std::string stem = dir + "/." + base_name(target) + ".";
+    const std::string prefix = "." + base_name(target) + ".";
+    const std::string stem = dir + "/" + prefix;
+
+    // A file the user made read-only stays as it is: rename() would replace
+    // it regardless of its mode. Root may write anything, so the mode itself
+    // counts too.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) return EACCES;
+    remove_stale_temporaries(dir, prefix);
 
     std::string temp;
     int fd_number = -1;
@@ -109,8 +155,7 @@ int write_file_atomically(const std::string& path, std::string_view bytes) {
     Fd fd(fd_number);
 
     int err = 0;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+    if (exists && ::fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
     if (err == 0) err = write_all(fd.get(), bytes);
     if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
     if (const int close_err = fd.close(); err == 0) err = close_err;

@@ -1,10 +1,10 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <initializer_list>
 #include <string_view>
-#include <vector>
 
-// An INI file held as its lines, so that writing a key changes only that
+// An INI file held as its text, so that writing a key changes only that
 // key's line (or adds one) and everything else - comments, unknown sections
 // and keys, odd lines, each line's own line end - goes back to disk byte for
 // byte.
@@ -32,18 +32,21 @@ public:
     void set_value(std::string_view section, std::string_view key, std::string_view value);
 
 private:
-    struct Line {
-        std::string text;  // without the line end
-        std::string eol;   // "\r\n" or "\n"; for a cut-off last line "\r" or ""
-    };
     struct Range {
-        std::size_t begin;  // the first line after the section line
-        std::size_t end;
+        std::size_t begin;  // the first byte after the section line
+        std::size_t end;    // the start of the next section line, or the end
+    };
+    struct KeyLine {
+        std::size_t eq;   // the key line's first '='
+        std::size_t end;  // the end of its text, before the line end
     };
 
     std::optional<Range> find_section(std::string_view section) const;
-    std::optional<std::size_t> find_key(Range range, std::string_view key) const;
-    void insert_line(std::size_t at, std::string text);
+    std::optional<KeyLine> find_key(Range range, std::string_view key) const;
+    bool last_line_blank() const;
+    void insert_lines(std::size_t at, std::initializer_list<std::string_view> lines);
 
-    std::vector<Line> lines_;
+    // The file as it is, byte for byte: memory stays of the order of the
+    // file's size however many lines it has.
+    std::string text_;
 };

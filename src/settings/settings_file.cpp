@@ -82,7 +82,12 @@ void SettingsFile::load_port() {
 void SettingsFile::load_settings() {
     const auto read = [this](SettingKey key) { return read_number(key); };
 
-    link_.sysnum = low_bits<uint8_t>(read(SettingKey::nomer));
+    // A number that is no device address (0 would be the broadcast that every
+    // device obeys) loads as the key's default, as a missing key does.
+    const int64_t nomer = read(SettingKey::nomer);
+    link_.sysnum = low_bits<uint8_t>(nomer >= kLowestDeviceAddress && nomer <= kHighestDeviceAddress
+                                         ? nomer
+                                         : setting_key(SettingKey::nomer).missing);
     link_.baud = low_bits<uint32_t>(read(SettingKey::skorost));
     link_.scor = speed_to_code(link_.baud);
     link_.parity = low_bits<uint8_t>(read(SettingKey::paritet));

@@ -25,6 +25,7 @@ public:
     std::map<std::string, int> open_errors;  // path -> errno
     int64_t turnaround_us = 1000;
     int64_t byte_time_us = 1042;  // 9600 bit/s, 10 bits a byte
+    bool echo = false;            // the adapter hears its own transmission
 
     // Record
     std::vector<std::vector<uint8_t>> written;
@@ -70,6 +71,9 @@ public:
     int write(const uint8_t* data, size_t n) override {
         if (!open_) return EBADF;
         written.emplace_back(data, data + n);
+        if (echo)
+            for (size_t i = 0; i < n; ++i)
+                incoming_.push_back({data[i], clock_.now_us + static_cast<int64_t>(i + 1) * byte_time_us});
         if (replies.empty()) return 0;
         Reply r = std::move(replies.front());
         replies.pop_front();

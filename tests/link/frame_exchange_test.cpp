@@ -84,15 +84,17 @@ TEST_P(StrayBytes, AddressHuntSkipsAtMostTwoBytesPerAttempt) {
     if (c.reply_read) {
         EXPECT_EQ(received(), reply);
     } else {
-        // The third read of the second attempt got one byte (the data's 00).
+        // The third read of the second attempt got one byte (a stray 00).
         EXPECT_EQ(ex.rx_count, 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StrayBytes,
                          ::testing::Values(StrayCase{0, 0, 1, true}, StrayCase{1, 0, 2, true},
-                                           // the address comes on the third read, which does not count
-                                           StrayCase{2, 2, 6, false}, StrayCase{3, 1, 4, true}),
+                                           // a match on the third read ends the first attempt too
+                                           StrayCase{2, 0, 3, true}, StrayCase{3, 1, 4, true},
+                                           StrayCase{4, 1, 5, true}, StrayCase{5, 1, 6, true},
+                                           StrayCase{6, 2, 6, false}),
                          [](const auto& row) { return std::to_string(row.param.stray) + "stray"; });
 
 struct SearchReceive : FrameExchange {

@@ -125,3 +125,83 @@ TEST(PosixSerialPort, ClosedPortFailsWithBadHandle) {
     EXPECT_EQ(port.read(&b, 1, got), EBADF);
     EXPECT_EQ(port.open("/nonexistent/port"), ENOENT);
 }
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fakes/fake_platform.h"
+#include "link/serial_link.h"
+
+namespace {
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// "COM1" may name any path; only a terminal is opened, and nothing else is
+// written, truncated or left open. Links to a terminal keep working.
+TEST(PortPaths, OnlyATerminalIsOpenedAndNothingElseIsWritten) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/torem-ports-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string settings = dir + "/torem.ini";
+    std::ofstream(settings, std::ios::binary) << "[связь]\r\nНОМЕР=5\r\n";
+    std::ofstream(dir + "/plain", std::ios::binary) << "some bytes";
+    fs::create_directory(dir + "/folder");
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    fs::create_symlink(settings, dir + "/link-to-settings");
+
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    fs::create_symlink(name, dir + "/by-id");
+
+    const struct {
+        const char* what;
+        std::string path;
+        bool opens;
+    } rows[] = {
+        {"the settings file itself", settings, false},
+        {"a regular file", dir + "/plain", false},
+        {"a link to the settings file", dir + "/link-to-settings", false},
+        {"a directory", dir + "/folder", false},
+        {"a FIFO", dir + "/fifo", false},
+        {"a character device that is no terminal", "/dev/null", false},
+        {"a missing path", dir + "/missing", false},
+        {"a pty", name, true},
+        {"a link to a pty", dir + "/by-id", true},
+    };
+    for (const auto& row : rows) {
+        const std::string before = fs::is_regular_file(row.path) ? contents(row.path) : "";
+        FakePlatform fp;
+        PosixSerialPort port;
+        TLinkSettings ls;
+        TExchange ex;
+        SerialLink link(ls, ex, port, PortPaths{row.path, "/dev/null"}, fp.platform());
+        link.set_speed(2);
+        ex.tx[1] = 5;
+        link.send_packet(ex.tx, 8);
+        EXPECT_EQ(port.is_open(), row.opens) << row.what;
+        if (row.opens) {
+            EXPECT_TRUE(fp.messages.shown.empty()) << row.what;
+        } else {
+            EXPECT_EQ(fp.messages.shown, (std::vector<std::string>{kMsgInitFailed, std::string(kMsgSendFailed) + "9"}))
+                << row.what;
+        }
+        if (fs::is_regular_file(row.path)) {
+            EXPECT_EQ(contents(row.path), before) << row.what;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir + "/folder"));
+    EXPECT_TRUE(fs::is_fifo(dir + "/fifo"));
+    ::close(slave);
+    ::close(master);
+    fs::remove_all(dir);
+}

@@ -49,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"nothing received", Check::holding, {5, 3, 2, 0, 6}, true, 2, 11},
         CheckCase{"other address", Check::holding, {6, 3, 2, 0, 6}, true, 0, 7},
         CheckCase{"exception 2, CRC not checked", Check::holding, {5, 0x83, 2, 0x12, 0x34}, false, 0, 2},
-        CheckCase{"exception code 0 passes as success", Check::holding, {5, 0x83, 0}, true, 0, 0},
+        // Code 0 would read as success: the reply's function is not the one asked.
+        CheckCase{"exception code 0 is a wrong function", Check::holding, {5, 0x83, 0}, true, 0, 9},
+        CheckCase{"exception code 0 to a write", Check::write, {5, 0x90, 0}, false, 0, 9},
+        CheckCase{"exception code 1", Check::coils, {5, 0x81, 1}, false, 0, 1},
         CheckCase{"exception code 200", Check::holding, {5, 0x83, 200}, true, 0, 200},
         CheckCase{"function 4 to a function-3 read", Check::holding, {5, 4, 2, 0, 6}, true, 0, 9},
         CheckCase{"exception of another function", Check::holding, {5, 0x84, 2}, true, 0, 9},

@@ -95,6 +95,33 @@ TEST_F(Decoding, InterfaceRegistersGoToTheLinkSettings) {
     EXPECT_EQ(ls.stopbit, 2);
 }
 
+struct ReportedAddress {
+    uint16_t start;
+    uint16_t count;
+    std::vector<uint8_t> data;
+    uint8_t result;
+    uint8_t sysnum;  // afterwards; 5 before
+};
+
+TEST_F(Decoding, AnAddressRegisterOutside1To247FailsAsAWrongAddressAndDecodesNothing) {
+    const ReportedAddress rows[] = {
+        {0x0800, 1, {0x00, 0x00}, 7, 5},
+        {0x0800, 1, {0x00, 0xF8}, 7, 5},
+        {0x0800, 1, {0x01, 0x05}, 7, 5},  // the low byte alone would be 5
+        {0x0800, 1, {0x00, 0x01}, 0, 1},
+        {0x0800, 1, {0x00, 0xF7}, 0, 247},
+        {0x07FF, 3, {0x00, 0x00, 0x00, 0x00, 0x00, 0x06}, 7, 5},  // inside a longer read
+        {0x0801, 1, {0x00, 0x00}, 0, 5},                          // speed 0: no address in the reply
+    };
+    for (const auto& row : rows) {
+        ls.sysnum = 5;
+        ls.scor = 2;
+        EXPECT_EQ(decode(3, row.start, row.count, row.data), row.result) << row.start << " " << int{row.data[1]};
+        EXPECT_EQ(ls.sysnum, row.sysnum) << row.start << " " << int{row.data[1]};
+    }
+    EXPECT_EQ(ls.scor, 0);  // the last row's speed register was decoded
+}
+
 TEST_F(Decoding, RegisterWithoutMeaningGives2AndTheOthersAreDecoded) {
     const uint8_t step_before = dev.step;
     EXPECT_EQ(decode(4, 0x0020, 1, {0x12, 0x34}), 2);

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProbeAtSpeed,
                                            OutcomeCase{"exception 10 twice", {10, 10}, 3, 0},
                                            OutcomeCase{"exception 10 then silence", {10, -1}, 3, 0},
                                            OutcomeCase{"exception 2", {2}, 4, 0},
-                                           OutcomeCase{"exception 0 counts as an answer", {256}, 1, 2}),
+                                           OutcomeCase{"exception 0 is no answer", {256}, 4, 0}),
                          [](const auto& row) { return row_name(row.param.what); });
 
 TEST_F(Probe, PortThatCannotOpenGivesOutcome5) {
@@ -100,8 +100,9 @@ TEST_F(Probe, ValidReplyWithAnotherNumberMovesSysnum) {
     EXPECT_EQ(ls.sysnum, 7);
 }
 
-TEST_F(Probe, ExceptionZeroAtTheSecondSpeedCountsAsFound) {
+TEST_F(Probe, ExceptionZeroAtTheSecondSpeedIsNotFound) {
     port.silent();
     port.reply(exception(0));
-    EXPECT_EQ(scan_speeds(master, 5), 2);
+    EXPECT_EQ(scan_speeds(master, 5), 0);
+    EXPECT_EQ(port.written.size(), 6u);  // every speed tried
 }

@@ -5,6 +5,7 @@
 #include "fakes/first_start_file.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "protocol/cp1251.h"
+#include "settings/file_io.h"
 
 namespace {
 
@@ -164,11 +166,16 @@ TEST_F(SettingsFileTest, LoadedValues) {
     const std::string link_section = "[связь]\r\n";
     const std::string timeouts = "[таймауты]\r\n";
     const LoadRow rows[] = {
-        {"address 300 keeps its low byte", link_section + "НОМЕР=300", sysnum, 44},
-        {"negative address", link_section + "НОМЕР=-1", sysnum, 255},
+        // A number that is no device address loads as the default.
+        {"address 0", link_section + "НОМЕР=0", sysnum, 1},
+        {"address 247", link_section + "НОМЕР=247", sysnum, 247},
+        {"address 248", link_section + "НОМЕР=248", sysnum, 1},
+        {"address 256, low byte 0", link_section + "НОМЕР=256", sysnum, 1},
+        {"address 300, low byte 44", link_section + "НОМЕР=300", sysnum, 1},
+        {"negative address", link_section + "НОМЕР=-1", sysnum, 1},
         {"sign and blanks", link_section + "НОМЕР= +7 ", sysnum, 7},
-        {"largest 32-bit number", link_section + "НОМЕР=4294967295", sysnum, 255},
-        {"smallest 32-bit number", link_section + "НОМЕР=-2147483648", sysnum, 0},
+        {"largest 32-bit number", link_section + "НОМЕР=4294967295", sysnum, 1},
+        {"smallest 32-bit number", link_section + "НОМЕР=-2147483648", sysnum, 1},
         {"beyond 32 bits", link_section + "НОМЕР=99999999999", sysnum, 1},
         {"below 32 bits", link_section + "НОМЕР=-2147483649", sysnum, 1},
         {"trailing garbage", link_section + "НОМЕР=7x", sysnum, 1},
@@ -423,6 +430,122 @@ TEST_F(SettingsFileTest, SaveFollowsASymbolicLinkAndKeepsTheFilesMode) {
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_NE(cp1251_to_utf8(read_raw(real)).find("НОМЕР=7\r\n"), std::string::npos);
     EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+
+namespace {
+
+// Where torem.ini is a symbolic link, the save writes the file at the end of
+// the chain, creating it if need be, and every link stays a link.
+TEST_F(SettingsFileTest, SaveThroughLinksOfEveryKind) {
+    const struct {
+        const char* name;
+        const char* link_text;  // what torem.ini points to
+        const char* real;       // the file written, relative to dir
+        bool exists;
+    } rows[] = {
+        {"absolute, existing", "@/real.ini", "real.ini", true},
+        {"relative, existing", "sub/real.ini", "sub/real.ini", true},
+        {"absolute, dangling", "@/new.ini", "new.ini", false},
+        {"relative, dangling", "sub/new.ini", "sub/new.ini", false},
+        {"link to a link", "hop.ini", "real.ini", true},
+    };
+    for (const auto& row : rows) {
+        fs::remove_all(dir);
+        fs::create_directories(dir + "/sub");
+        const std::string real = dir + "/" + row.real;
+        if (row.exists) write_raw(utf8_to_cp1251(first_start_file), real);
+        fs::create_symlink(real, dir + "/hop.ini");
+        const std::string text = row.link_text;
+        fs::create_symlink(text.front() == '@' ? dir + text.substr(1) : text, path);
+
+        auto file = settings();
+        ASSERT_TRUE(file.open_or_create()) << row.name;
+        link.sysnum = 7;
+        ASSERT_TRUE(file.save_settings(false)) << row.name;
+        EXPECT_TRUE(fs::is_symlink(path)) << row.name;
+        EXPECT_TRUE(fs::is_symlink(dir + "/hop.ini")) << row.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real))) << row.name;
+        EXPECT_NE(cp1251_to_utf8(read_raw(real)).find("НОМЕР=7\r\n"), std::string::npos) << row.name;
+    }
+}
+
+TEST_F(SettingsFileTest, SaveKeepsTheModeAndLeavesAReadOnlyFileAsItWas) {
+    const struct {
+        fs::perms mode;
+        bool saved;
+    } rows[] = {
+        {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, true},
+        {fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read | fs::perms::others_write, true},
+        {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+        {fs::perms::owner_read, false},
+    };
+    for (const auto& row : rows) {
+        if (fs::exists(path)) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+        write(first_start_file);
+        auto file = settings();
+        ASSERT_TRUE(file.open_or_create());
+        fs::permissions(path, row.mode);
+        const std::string before = read_raw();
+        link.sysnum = 7;
+        EXPECT_EQ(file.save_settings(false), row.saved) << static_cast<int>(row.mode);
+        if (!row.saved) {
+            EXPECT_EQ(file.last_error(), EACCES);
+            EXPECT_EQ(read_raw(), before);
+        }
+        EXPECT_EQ(fs::status(path).permissions(), row.mode);
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"torem.ini"});
+    }
+}
+
+TEST_F(SettingsFileTest, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
+    write(first_start_file);
+    // A save killed between creating its temporary file and the rename.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = dir + "/.torem.ini." + std::to_string(gone) + "-0.tmp";
+    const std::string running = dir + "/.torem.ini." + std::to_string(::getppid()) + "-0.tmp";
+    const std::string foreign = dir + "/.other.ini." + std::to_string(gone) + "-0.tmp";
+    for (const auto& p : {stale, running, foreign}) write_raw("half a file", p);
+
+    auto file = settings();
+    ASSERT_TRUE(file.open_or_create());
+    ASSERT_TRUE(file.save_settings(false));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(running));  // its save may still be under way
+    EXPECT_TRUE(fs::exists(foreign));
+}
+
+TEST_F(SettingsFileTest, AFileAtTheSizeLimitLoadsWithMemoryOfItsOwnSize) {
+    const std::string keys = "[связь]\r\nНОМЕР=9\r\n";
+    const std::string tail = utf8_to_cp1251(keys);
+    write_raw(std::string(max_settings_file_size - tail.size(), '\n') + tail);
+
+    // Loaded and saved in a child, whose peak memory the parent reads.
+    const auto peak_kib = [] {
+        rusage self{};
+        ::getrusage(RUSAGE_SELF, &self);
+        return self.ru_maxrss;
+    };
+    const long before = peak_kib();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto file = settings();
+        const bool ok = file.open_or_create() && link.sysnum == 9 && file.save_settings(true);
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    rusage used{};
+    ASSERT_EQ(::wait4(child, &status, 0, &used), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // A few copies of the 4 MiB file, not hundreds of megabytes.
+    EXPECT_LT(used.ru_maxrss - before, 64 * 1024) << "KiB";
+    EXPECT_NE(read().find("НОМЕР=9\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(SimCommandLine, HelpDocumentsTheOptions) {
     EXPECT_EQ(run.status, 0);
     for (const char* word : {"--link", "--device", "--log", "--turnaround", "--request-wire", "addr=", "baud=", "parity=",
                              "stop=", "name=", "version=", "hr:", "ir:", "silent", "stray=", "bad_crc", "exception=",
-                             "reply_addr=", "bad_echo", "PARODD"})
+                             "reply_addr=", "report_addr=", "bad_echo", "--echo", "PARODD"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 

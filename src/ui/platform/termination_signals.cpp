@@ -1,0 +1,63 @@
+#include "platform/termination_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+// How often a window that refused to close is asked again.
+constexpr int kRetryMs = 50;
+
+int pipe_fds[2] = {-1, -1};
+struct sigaction previous[kSignals.size()];
+
+extern "C" void on_termination_signal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(pipe_fds[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(QWidget& window) : window_(window) {
+    if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_fds[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::on_signal);
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    installed_ = true;
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        if (::sigaction(kSignals[i], &action, &previous[i]) != 0) installed_ = false;
+}
+
+TerminationSignals::~TerminationSignals() {
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
+    notifier_.reset();
+    for (int& fd : pipe_fds) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void TerminationSignals::on_signal() {
+    char bytes[64];
+    while (::read(pipe_fds[0], bytes, sizeof bytes) > 0) {
+    }
+    try_close();
+}
+
+void TerminationSignals::try_close() {
+    if (!window_.isVisible()) return;
+    // close() is refused while an exchange or a search runs.
+    if (!window_.close()) QTimer::singleShot(kRetryMs, this, &TerminationSignals::try_close);
+}
