@@ -3,7 +3,8 @@
 // wait window, and prints each as a ratio to its budget: the pauses and read
 // time-outs that its probes prescribe, plus the wire time of the one reply.
 // Port reopenings, the result steps and the painting are the overhead the
-// ratio shows. It measures; it asserts nothing. Takes about four minutes.
+// ratio shows. It measures; it asserts nothing. Takes about four minutes;
+// "search_bench number" or "search_bench device" runs one of the two.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -125,9 +126,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("torem"));
 
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     std::vector<Row> rows;
-    for (bool device_search : {false, true})
+    for (bool device_search : {false, true}) {
+        if (!only.isEmpty() && only != (device_search ? "device" : "number")) continue;
         for (uint32_t baud : {9600u, 115200u}) rows.push_back(measure(device_search, baud));
+    }
 
     std::printf("%-28s %8s %12s %12s %7s\n", "search over 247 addresses", "bit/s", "wall, ms", "budget, ms", "ratio");
     for (const Row& r : rows)

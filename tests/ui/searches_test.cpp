@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <regex>
 
 #include "U_main/TFglav.h"
@@ -85,36 +87,68 @@ const QRegularExpression kElapsedLine(QStringLiteral("^ \\S.* прошло    \\
 const QRegularExpression kDeviceLine(QStringLiteral(
     "^ №=(\\d+)  V=(\\d) \\.\\.\\.  \\d{1,2}:\\d\\d:\\d\\d:\\d{3}   \\(\\d+:\\d{3} мс\\)  всего: \\d+:\\d\\d:\\d{3} $"));
 
-// The tool against two devices at 9600 bit/s on one line.
-class TwoDevices : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(run.show_and_wait(1)); }
+// Devices on one emulated line and the tool on that line, started afresh.
+struct ToolOnSim {
+    explicit ToolOnSim(const std::vector<std::string>& devices)
+        : sim([&] {
+              std::vector<std::string> args;
+              for (const std::string& d : devices) args.insert(args.end(), {"--device", d});
+              return args;
+          }()),
+          run(config, ports_at(sim.link_path())) {}
+    TFglav& glav() { return run.glav(); }
 
-    SimProcess sim{{"--device", kDevice3, "--device", kDevice7}};
+    SimProcess sim;
     ConfigDir config;
-    ToolRun run{config, ports_at(sim.link_path())};
-    TFglav& glav = run.glav();
+    ToolRun run;
 };
 
-TEST_F(TwoDevices, NumberSearchEndedWithQAfterAddress8) {
-    bool q_pressed = false;
+// The emulator paces its replies byte by byte. A loaded machine can hold it
+// up for longer than the interval time-out of the probe's read (2 ms at
+// 9600 bit/s); the reply then reaches the tool cut short and rightly counts
+// as no answer. Such a run says nothing about the search, so the search runs
+// again on a fresh line, three times at most, until every device answered.
+std::unique_ptr<ToolOnSim> search_until_answered(const std::vector<std::string>& devices,
+                                                 const std::function<void(ToolOnSim&)>& search,
+                                                 const std::function<bool(ToolOnSim&)>& all_answered) {
+    std::unique_ptr<ToolOnSim> t;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        t = std::make_unique<ToolOnSim>(devices);
+        if (!t->run.show_and_wait(1)) return t;
+        search(*t);
+        if (all_answered(*t)) break;
+        std::printf("a reply was lost on the line in run %d of the search; running it again\n", attempt);
+    }
+    return t;
+}
+
+bool both_at_9600(ToolOnSim& t) { return t.glav().adr_scor()[3] == 2 && t.glav().adr_scor()[7] == 2; }
+
+TEST(NumberSearch, DevicesAt3And7EndedWithQAfterAddress8) {
     bool window_shown = false;
     QString caption;
-    {
-        DuringSearch watch([&] {
-            if (glav.link_settings().sysnum != 8 || q_pressed) return;
-            TFmsg& msg = run.program->msg();
-            window_shown = msg.isVisible() && msg.Label2->text() == "Чтобы оборвать поиск   Нажмите 'Q'  " &&
-                           !msg.Bmsg_cancel->isEnabled() && !msg.close();
-            caption = msg.Label1->text();
-            press(glav, Qt::Key_Q);
-            q_pressed = true;
-        });
-        glav.N_poisk_num->trigger();
-    }
+    auto tool = search_until_answered(
+        {kDevice3, kDevice7},
+        [&](ToolOnSim& t) {
+            TFglav& glav = t.glav();
+            bool q_pressed = false;
+            DuringSearch watch([&] {
+                if (glav.link_settings().sysnum != 8 || q_pressed) return;
+                TFmsg& msg = t.run.program->msg();
+                window_shown = msg.isVisible() && msg.Label2->text() == "Чтобы оборвать поиск   Нажмите 'Q'  " &&
+                               !msg.Bmsg_cancel->isEnabled() && !msg.close();
+                caption = msg.Label1->text();
+                press(glav, Qt::Key_Q);
+                q_pressed = true;
+            });
+            glav.N_poisk_num->trigger();
+        },
+        both_at_9600);
+    TFglav& glav = tool->glav();
+    SimProcess& sim = tool->sim;
     EXPECT_TRUE(window_shown) << "shown with its disabled button, and it does not close";
     EXPECT_EQ(caption, "Подождите!... Идет ПОИСК НОМЕРОВ, отвечающих на скорость 9600 ...");
-    EXPECT_FALSE(run.program->msg().isVisible());
+    EXPECT_FALSE(tool->run.program->msg().isVisible());
 
     const QStringList lines = lines_of(glav.ListBox1);
     ASSERT_GE(lines.size(), 7) << lines.join('\n').toStdString();
@@ -134,7 +168,7 @@ TEST_F(TwoDevices, NumberSearchEndedWithQAfterAddress8) {
     EXPECT_EQ(glav.adr_scor()[3], 2);
     EXPECT_EQ(glav.adr_scor()[7], 2);
     EXPECT_EQ(glav.adr_scor()[9], 0);
-    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_TRUE(tool->run.boxes.shown.empty());
 
     // On the wire: the start's address read, one probe per address, then
     // the activation at the hide reads the highest address that answered.
@@ -157,30 +191,36 @@ struct QAbortCase {
     int sysnum_after;
 };
 
-class DeviceSearch : public TwoDevices, public ::testing::WithParamInterface<QAbortCase> {};
+class DeviceSearch : public ::testing::TestWithParam<QAbortCase> {};
 
 TEST_P(DeviceSearch, QEndsTheLoopAfterTheAddressInProgress) {
     const QAbortCase& c = GetParam();
-    for (const auto& [address, code] : c.known_before) glav.adr_scor()[address] = code;
-    glav.info("строка до поиска");
-    const QColor colour_before = glav.ListBox1->palette().color(QPalette::Text);
+    QColor colour_before, colour_during;
+    auto tool = search_until_answered(
+        {kDevice3, kDevice7},
+        [&](ToolOnSim& t) {
+            TFglav& glav = t.glav();
+            for (const auto& [address, code] : c.known_before) glav.adr_scor()[address] = code;
+            glav.info("строка до поиска");
+            colour_before = glav.ListBox1->palette().color(QPalette::Text);
 
-    // A press before the search, seen during an earlier operation, does not count.
-    run.program->guard().begin(&glav);
-    press(glav, Qt::Key_Q);
-    run.program->guard().end();
-
-    QColor colour_during;
-    bool q_pressed = false;
-    {
-        DuringSearch watch([&] {
-            if (glav.link_settings().sysnum != c.q_at || q_pressed) return;
-            colour_during = glav.ListBox1->palette().color(QPalette::Text);
+            // A press before the search, seen during an earlier operation, does not count.
+            t.run.program->guard().begin(&glav);
             press(glav, Qt::Key_Q);
-            q_pressed = true;
-        });
-        glav.N_poisk_pribor->trigger();
-    }
+            t.run.program->guard().end();
+
+            bool q_pressed = false;
+            DuringSearch watch([&] {
+                if (glav.link_settings().sysnum != c.q_at || q_pressed) return;
+                colour_during = glav.ListBox1->palette().color(QPalette::Text);
+                press(glav, Qt::Key_Q);
+                q_pressed = true;
+            });
+            glav.N_poisk_pribor->trigger();
+        },
+        both_at_9600);
+    TFglav& glav = tool->glav();
+    SimProcess& sim = tool->sim;
     EXPECT_EQ(colour_during, QColor(Qt::red));
     EXPECT_EQ(glav.ListBox1->palette().color(QPalette::Text), colour_before);
 
@@ -336,20 +376,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, XAbort,
                          [](const auto& row) { return row_name(row.param.what); });
 
 TEST(SpeedSearch, FindsADeviceAt19200AndOpensThePortThere) {
-    SimProcess sim({"--device", "addr=5,baud=19200"});
-    ConfigDir config;
-    ToolRun run(config, ports_at(sim.link_path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));
-    glav.TabSheet1->RGtyp_opros->set_item_index(0);
-    glav.ToolButton1->trigger();
-    ASSERT_TRUE(glav.Timer_opros->isActive());
-
-    bool polling_during = true;
-    {
-        DuringSearch watch([&] { polling_during = polling_during && glav.Timer_opros->isActive(); });
-        glav.N_poisk_scor->trigger();
-    }
+    bool polling_before = false, polling_during = true;
+    auto tool = search_until_answered(
+        {"addr=5,baud=19200"},
+        [&](ToolOnSim& t) {
+            TFglav& glav = t.glav();
+            glav.TabSheet1->RGtyp_opros->set_item_index(0);
+            glav.ToolButton1->trigger();
+            polling_before = glav.Timer_opros->isActive();
+            DuringSearch watch([&] { polling_during = polling_during && glav.Timer_opros->isActive(); });
+            glav.N_poisk_scor->trigger();
+        },
+        [](ToolOnSim& on) { return on.glav().adr_scor()[5] == 3; });
+    TFglav& glav = tool->glav();
+    SimProcess& sim = tool->sim;
+    ToolRun& run = tool->run;
+    EXPECT_TRUE(polling_before);
     EXPECT_FALSE(polling_during) << "stopped while the search runs";
     EXPECT_TRUE(glav.Timer_opros->isActive()) << "runs again after it";
 

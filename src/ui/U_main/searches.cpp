@@ -99,7 +99,7 @@ void TFglav::set_search_panel(std::size_t panel, const QString& text) {
 // --- The loop over the addresses -------------------------------------------
 
 void TFglav::search_addresses(int mode) {
-    const bool number_search = mode == 1;
+    const bool current_speed_only = mode == 1;  // the number search
     QString progress = QStringLiteral(".");
     bool progress_on_new_line = false;
     QElapsedTimer since_start;
@@ -116,7 +116,7 @@ void TFglav::search_addresses(int mode) {
     for (int n = kFirstAddress; n <= kLastAddress; ++n) {
         const auto address = static_cast<uint8_t>(n);
         settings_.sysnum = address;
-        if (number_search) {
+        if (current_speed_only) {
             progress += QLatin1Char('.');
             adr_scor_[address] = probe_current_speed(*master_, address);
             set_search_panel(kMessagePanel, QStringLiteral(" Номер: ") + num(address) + QStringLiteral(" ск=") +

@@ -27,7 +27,6 @@ void TFmsg::show_search(const QString& text, const QWidget* over) {
     adjustSize();
     if (over) move(over->frameGeometry().center() - rect().center());
     show();
-    raise();
     activateWindow();
     repaint();
 }
