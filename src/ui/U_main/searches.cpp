@@ -91,9 +91,10 @@ void TFglav::restart_polling_after_search() {
     if (periodic_mode_) Timer_opros->start();
 }
 
+// Paints the changed panel at once; the others show what they showed.
 void TFglav::set_search_panel(std::size_t panel, const QString& text) {
     StatusBar1[panel]->setText(text);
-    statusBar()->repaint();
+    StatusBar1[panel]->repaint();
 }
 
 // --- The loop over the addresses -------------------------------------------
