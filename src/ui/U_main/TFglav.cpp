@@ -30,6 +30,7 @@
 #include "U_main/radio_group.h"
 #include "U_main/readings_page.h"
 #include "U_main/up_down.h"
+#include "U_message/TFmsg.h"
 #include "UMSetup/TFMsetup.h"
 #include "link/speed_table.h"
 #include "platform/busy_input_guard.h"
@@ -172,8 +173,6 @@ void TFglav::connect_handlers() {
     connect(N_poisk_num, &QAction::triggered, this, &TFglav::N_poisk_numClick);
     connect(N_poisk_scor, &QAction::triggered, this, &TFglav::N_poisk_scorClick);
     connect(N_yes_otvet, &QAction::triggered, this, &TFglav::N_yes_otvetClick);
-    // Until the searches are in, their entries are shown but cannot be chosen.
-    for (QAction* search : {N_poisk_pribor, N_poisk_num, N_poisk_scor, N_yes_otvet}) search->setEnabled(false);
 
     connect(N_spravka, &QAction::triggered, this, &TFglav::N_spravkaClick);
     connect(ToolButton13, &QAction::triggered, this, &TFglav::N_spravkaClick);
@@ -248,6 +247,10 @@ void TFglav::focus_window_changed(QWindow* now) {
     QWindow* const before = last_focus_.data();
     last_focus_ = now;
     if (now == mine) {
+        if (search_ran_activation_ && msg_ && before == msg_->windowHandle()) {
+            search_ran_activation_ = false;  // the search ran it when it hid the wait window
+            return;
+        }
         if (!activation_requested_ || is_other_nonmodal_window(before)) request_activation();
     } else if (before == mine && is_other_nonmodal_window(now)) {
         FormDeactivate();

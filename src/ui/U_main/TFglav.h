@@ -277,7 +277,18 @@ private:
     void N_poisk_numClick();
     void N_poisk_scorClick();
     void N_yes_otvetClick();
-
+    void number_search();
+    void speed_search();
+    void device_search();
+    void answer_check();
+    void search_addresses(int mode);  // 1: number search, 0: device search
+    void show_wait_window(const QString& text);
+    void hide_wait_window();  // the main window's activation runs here
+    void restart_polling_after_search();
+    void set_search_panel(std::size_t panel, const QString& text);
+    // Set while the focus comes back from the wait window that a search has
+    // hidden: the search has run the activation for that return itself.
+    bool search_ran_activation_ = false;
 
     // State: one instance each for the whole run.
     TLinkSettings settings_;

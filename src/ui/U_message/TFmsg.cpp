@@ -1,5 +1,6 @@
 #include "U_message/TFmsg.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,3 +21,14 @@ TFmsg::TFmsg(QWidget* parent)
     layout->addWidget(Label2);
     layout->addWidget(Bmsg_cancel, 0, Qt::AlignHCenter);
 }
+
+void TFmsg::show_search(const QString& text, const QWidget* over) {
+    Label1->setText(text);
+    adjustSize();
+    if (over) move(over->frameGeometry().center() - rect().center());
+    show();
+    activateWindow();
+    repaint();
+}
+
+void TFmsg::closeEvent(QCloseEvent* event) { event->ignore(); }
