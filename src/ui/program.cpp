@@ -4,6 +4,8 @@
 
 #include "UMSetup/TFMsetup.h"
 #include "U_about/TFabout.h"
+#include "U_help/TFhelp.h"
+#include "U_help/help_file.h"
 #include "U_main/TFglav.h"
 #include "U_message/TFmsg.h"
 #include "U_obCOM/TFcomdcb.h"
@@ -11,13 +13,17 @@
 
 Program::Program(ProgramOptions options) {
     IMessageBox& messages = options.messages ? *options.messages : message_boxes_;
-    IHelpViewer& help = options.help ? *options.help : desktop_help_;
+    if (!options.help) help_window_ = std::make_unique<TFhelp>();
+    IHelpViewer& help = options.help ? *options.help : *help_window_;
     const QString settings_path = options.settings_path.isEmpty() ? settings_file_path() : options.settings_path;
 
     const QString program_dir =
         options.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : options.program_dir;
 
-    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep_, guard_, messages, help, program_dir});
+    const QStringList help_data_folders =
+        options.help_data_folders ? *options.help_data_folders : installed_help_folders(program_dir);
+
+    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep_, guard_, messages, help, program_dir, help_data_folders});
     message_boxes_.set_parent(glav_.get());
     about_ = std::make_unique<TFabout>();
     port_properties_ = std::make_unique<PosixPortProperties>(glav_->serial_port());

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -15,14 +16,16 @@ class TFabout;
 class TFcomdcb;
 class TFMsetup;
 class TFmsg;
+class TFhelp;
 
 // What a run may be given instead of the real services; tests use it.
 struct ProgramOptions {
     IMessageBox* messages = nullptr;       // default: message boxes
-    IHelpViewer* help = nullptr;           // default: the desktop's viewer
+    IHelpViewer* help = nullptr;           // default: the program's help window
     std::optional<PortPaths> port_paths;   // default: the settings file's "порты"
     QString settings_path;                 // default: the per-user config directory
     QString program_dir;                   // default: the executable's directory (help file)
+    std::optional<QStringList> help_data_folders;  // default: the installed data folders
 };
 
 // The program's five windows, created once each in their order and living
@@ -46,7 +49,7 @@ private:
     QtSleep sleep_;
     BusyInputGuard guard_;
     QtMessageBox message_boxes_;
-    DesktopHelpViewer desktop_help_;
+    std::unique_ptr<TFhelp> help_window_;  // when no other viewer is given
 
     std::unique_ptr<TFglav> glav_;
     std::unique_ptr<TFabout> about_;

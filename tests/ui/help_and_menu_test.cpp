@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include "U_main/TFglav.h"
@@ -49,11 +50,14 @@ TEST_F(HelpAndMenu, MenuAndToolbarOpenTheContentsAndF1TheFocusedControlsContext)
 
     glav.TabSheet1->RGtyp_opros->item(1)->setFocus();
     QTest::keyClick(glav.TabSheet1->RGtyp_opros->item(1), Qt::Key_F1);
+    glav.TabSheet1->E_CI2->setFocus();
+    QTest::keyClick(glav.TabSheet1->E_CI2, Qt::Key_F1);
     glav.CBport->setFocus();
     QTest::keyClick(glav.CBport, Qt::Key_F1);
 
     using Opened = std::vector<std::pair<QString, int>>;
-    EXPECT_EQ(run.help.opened, (Opened{{help_path, 0}, {help_path, 0}, {help_path, 5}, {help_path, 1}}));
+    EXPECT_EQ(run.help.opened,
+              (Opened{{help_path, 0}, {help_path, 0}, {help_path, 5}, {help_path, 8}, {help_path, 1}}));
     EXPECT_TRUE(run.boxes.shown.empty());
 }
 

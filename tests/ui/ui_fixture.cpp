@@ -87,6 +87,7 @@ ToolRun::ToolRun(const QString& settings_path, const PortPaths& paths, const QSt
     options.port_paths = paths;
     options.settings_path = settings_path;
     options.program_dir = program_dir;
+    options.help_data_folders = QStringList{};  // no installed help file of the machine
     program = std::make_unique<Program>(options);
 }
 

@@ -24,6 +24,7 @@
 
 #include "U_about/TFabout.h"
 #include "U_main/calibration_page.h"
+#include "U_help/help_file.h"
 #include "U_main/help_contexts.h"
 #include "U_main/link_texts.h"
 #include "U_main/parameters_page.h"
@@ -41,7 +42,6 @@
 
 namespace {
 constexpr int kClockMs = 1000;
-constexpr const char* kHelpFileName = "torem.hlp";
 
 // The init list: what the last port set-up used.
 struct InitLine {
@@ -74,7 +74,8 @@ TFglav::TFglav(Services services)
       guard_(services.guard),
       messages_(services.messages),
       help_(services.help),
-      program_dir_(services.program_dir) {
+      program_dir_(services.program_dir),
+      help_data_folders_(services.help_data_folders) {
     setObjectName(QStringLiteral("Fglav"));
     setWindowTitle(QStringLiteral("ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов"));
     setProperty(kHelpContextProperty, kHelpContextWindow);
@@ -233,6 +234,7 @@ void TFglav::showEvent(QShowEvent* event) {
 
 bool TFglav::is_other_nonmodal_window(const QWindow* window) const {
     if (!window || window == windowHandle()) return false;
+    if (window->property(kStandsApartProperty).toBool()) return false;  // the help window
     const Qt::WindowType type = window->type();
     const bool plain_window = type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
     return plain_window && window->modality() == Qt::NonModal;
@@ -402,17 +404,16 @@ void TFglav::page_changed(int index) {
 }
 
 void TFglav::N_spravkaClick() {
-    help_file_ = QDir(program_dir_).filePath(QString::fromLatin1(kHelpFileName));
+    help_file_ = find_help_file(program_dir_, help_data_folders_);
     open_help(0);
 }
 
 void TFglav::help_at_focus() { open_help(help_context_of(QApplication::focusWidget())); }
 
 void TFglav::open_help(int context) {
-    // The bare name, before the menu has been used, is found beside the program too.
-    const QString path = QFileInfo(help_file_).isAbsolute()
-                             ? help_file_
-                             : QDir(program_dir_).filePath(help_file_);
+    // The bare name, before the menu has been used, is looked for as the menu does.
+    const QString path =
+        QFileInfo(help_file_).isAbsolute() ? help_file_ : find_help_file(program_dir_, help_data_folders_);
     if (!QFileInfo::exists(path)) {
         messages_.show_message(QStringLiteral("Файл справки не найден: %1").arg(QDir::toNativeSeparators(path)).toStdString());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,7 @@ public:
         IMessageBox& messages;
         IHelpViewer& help;
         QString program_dir;  // where the help file lies: beside the executable
+        QStringList help_data_folders = {};  // where else it lies once installed
     };
 
     explicit TFglav(Services services);
@@ -304,6 +306,7 @@ private:
     IMessageBox& messages_;
     IHelpViewer& help_;
     const QString program_dir_;
+    const QStringList help_data_folders_;
 
     TFabout* about_ = nullptr;
     TFcomdcb* comdcb_ = nullptr;

@@ -9,9 +9,7 @@ public:
     virtual bool open(const QString& path, int context) = 0;
 };
 
-// The desktop's default viewer for the file; a context travels as the URL
-// fragment "context-N", which viewers of hypertext help honour.
-class DesktopHelpViewer : public IHelpViewer {
-public:
-    bool open(const QString& path, int context) override;
-};
+// A window property of a help viewer: the viewer stands apart from the
+// program's own windows, as a viewer of its own would, so the focus going to
+// it and coming back neither deactivates nor activates the main window.
+inline constexpr const char* kStandsApartProperty = "standsApart";
