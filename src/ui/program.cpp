@@ -12,12 +12,13 @@
 Program::Program(ProgramOptions options) {
     IMessageBox& messages = options.messages ? *options.messages : message_boxes_;
     IHelpViewer& help = options.help ? *options.help : desktop_help_;
+    ISleep& sleep = options.sleep ? *options.sleep : sleep_;
     const QString settings_path = options.settings_path.isEmpty() ? settings_file_path() : options.settings_path;
 
     const QString program_dir =
         options.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : options.program_dir;
 
-    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep_, guard_, messages, help, program_dir});
+    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep, guard_, messages, help, program_dir});
     message_boxes_.set_parent(glav_.get());
     about_ = std::make_unique<TFabout>();
     comdcb_ = std::make_unique<TFcomdcb>();

@@ -167,6 +167,8 @@ void TFglav::connect_handlers() {
     connect(ToolButton1, &QAction::triggered, this, &TFglav::ToolButton1Click);
     connect(TabSheet1->RGtyp_opros, &RadioGroup::item_clicked, this, &TFglav::RGtyp_oprosClick);
     connect(TabSheet1->Bzapros, &QPushButton::clicked, this, &TFglav::BzaprosClick);
+    connect_parameters_page();
+    connect_calibration_page();
 
     connect(N_poisk_pribor, &QAction::triggered, this, &TFglav::N_poisk_priborClick);
     connect(N_poisk_num, &QAction::triggered, this, &TFglav::N_poisk_numClick);
@@ -395,6 +397,8 @@ void TFglav::page_changed(int index) {
     shown_page_ = index;
     if (before == 0 && index != 0) TabSheet1Hide();
     if (index == 0 && before != 0) TabSheet1Show();
+    if (index == 1) TabSheet2Show();
+    if (index == 2) run_exclusive([this] { TabSheet3Show(); });
 }
 
 void TFglav::N_spravkaClick() {
