@@ -72,6 +72,8 @@ void add_row(QWidget* parent, QGridLayout* grid, int row, const QString& caption
         grid->addLayout(pair, row, 3);
         arrows->up_button()->setAccessibleName(what + QStringLiteral(" на единицу больше"));
         arrows->down_button()->setAccessibleName(what + QStringLiteral(" на единицу меньше"));
+        for (QToolButton* arrow : {arrows->up_button(), arrows->down_button()})
+            arrow->setAccessibleDescription(QStringLiteral("новое значение: ") + what);
     } else {
         grid->addWidget(value, row, 3);
     }
