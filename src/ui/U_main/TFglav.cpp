@@ -163,12 +163,12 @@ void TFglav::connect_handlers() {
     connect(N_params, &QAction::triggered, this, [this] { show_page(1); });
     connect(ToolButton11, &QAction::triggered, this, [this] { show_page(2); });
     connect(N_calibr, &QAction::triggered, this, [this] { show_page(2); });
+    connect_parameters_page();
+    connect_calibration_page();
 
     connect(ToolButton1, &QAction::triggered, this, &TFglav::ToolButton1Click);
     connect(TabSheet1->RGtyp_opros, &RadioGroup::item_clicked, this, &TFglav::RGtyp_oprosClick);
     connect(TabSheet1->Bzapros, &QPushButton::clicked, this, &TFglav::BzaprosClick);
-    connect_parameters_page();
-    connect_calibration_page();
 
     connect(N_poisk_pribor, &QAction::triggered, this, &TFglav::N_poisk_priborClick);
     connect(N_poisk_num, &QAction::triggered, this, &TFglav::N_poisk_numClick);

@@ -28,6 +28,9 @@ constexpr HalfRegisters kHalves[2] = {
     {reg::cal100, "100% OK!"},
 };
 
+// A 16-bit half of a two-register value: four upper-case hex digits.
+QString hex_word(uint16_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
+
 void show_words(uint32_t value, QLineEdit* high, QLineEdit* low) {
     high->setText(hex_word(static_cast<uint16_t>(value >> 16)));
     low->setText(hex_word(static_cast<uint16_t>(value & 0xFFFF)));
@@ -136,8 +139,8 @@ void TFglav::measure_calibration_count(int half) {
         if (code != rc::ok) {
             info(QString::fromStdString(packet_dump(code, ex_)));
         } else {
-            page.LEcal_proc->setText(measured_text(as_single(dev_.izmproc)));
-            page.LEcal_te->setText(measured_text(as_single(dev_.izmznach)));
+            page.LEcal_proc->setText(measured_text(static_cast<double>(as_single(dev_.izmproc))));
+            page.LEcal_te->setText(measured_text(static_cast<double>(as_single(dev_.izmznach))));
         }
         // The block's count, or the first read's when the block failed: what
         // this half's write stores, whatever is measured or polled meanwhile.
