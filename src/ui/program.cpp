@@ -15,6 +15,7 @@ Program::Program(ProgramOptions options) {
     IMessageBox& messages = options.messages ? *options.messages : message_boxes_;
     if (!options.help) help_window_ = std::make_unique<TFhelp>();
     IHelpViewer& help = options.help ? *options.help : *help_window_;
+    ISleep& sleep = options.sleep ? *options.sleep : sleep_;
     const QString settings_path = options.settings_path.isEmpty() ? settings_file_path() : options.settings_path;
 
     const QString program_dir =
@@ -23,7 +24,7 @@ Program::Program(ProgramOptions options) {
     const QStringList help_data_folders =
         options.help_data_folders ? *options.help_data_folders : installed_help_folders(program_dir);
 
-    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep_, guard_, messages, help, program_dir, help_data_folders});
+    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep, guard_, messages, help, program_dir, help_data_folders});
     message_boxes_.set_parent(glav_.get());
     about_ = std::make_unique<TFabout>();
     port_properties_ = std::make_unique<PosixPortProperties>(glav_->serial_port());

@@ -21,6 +21,7 @@ class TFhelp;
 // What a run may be given instead of the real services; tests use it.
 struct ProgramOptions {
     IMessageBox* messages = nullptr;       // default: message boxes
+    ISleep* sleep = nullptr;               // default: the real millisecond sleep
     IHelpViewer* help = nullptr;           // default: the program's help window
     std::optional<PortPaths> port_paths;   // default: the settings file's "порты"
     QString settings_path;                 // default: the per-user config directory

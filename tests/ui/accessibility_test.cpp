@@ -25,24 +25,29 @@ TEST(Accessibility, EveryVisibleControlHasANameAndSharedNamesAreDescribed) {
     ToolRun run(config, ports_at(line.path()));
     ASSERT_TRUE(run.show_and_wait(1));
 
-    QMap<QString, QStringList> descriptions_by_name;
-    int controls = 0;
-    for (QWidget* w : run.glav().findChildren<QWidget*>()) {
-        if (!w->isVisible() || !is_control(w) || qobject_cast<QTabBar*>(w->parentWidget())) continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        ASSERT_NE(a, nullptr);
-        const QString name = a->text(QAccessible::Name).trimmed();
-        EXPECT_FALSE(name.isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
-        descriptions_by_name[name] << a->text(QAccessible::Description);
-        ++controls;
-    }
-    EXPECT_GT(controls, 20);
-    for (auto it = descriptions_by_name.cbegin(); it != descriptions_by_name.cend(); ++it) {
-        if (it.value().size() < 2) continue;
-        QStringList unique = it.value();
-        unique.removeDuplicates();
-        EXPECT_EQ(unique.size(), it.value().size()) << "shared name without telling descriptions: "
-                                                     << it.key().toStdString();
+    // Page by page: the controls of the shown page with everything around it.
+    for (int page = 0; page < run.glav().PageControl1->count(); ++page) {
+        SCOPED_TRACE(page);
+        run.glav().PageControl1->setCurrentIndex(page);
+        QMap<QString, QStringList> descriptions_by_name;
+        int controls = 0;
+        for (QWidget* w : run.glav().findChildren<QWidget*>()) {
+            if (!w->isVisible() || !is_control(w) || qobject_cast<QTabBar*>(w->parentWidget())) continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a, nullptr);
+            const QString name = a->text(QAccessible::Name).trimmed();
+            EXPECT_FALSE(name.isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+            descriptions_by_name[name] << a->text(QAccessible::Description);
+            ++controls;
+        }
+        EXPECT_GT(controls, 20);
+        for (auto it = descriptions_by_name.cbegin(); it != descriptions_by_name.cend(); ++it) {
+            if (it.value().size() < 2) continue;
+            QStringList unique = it.value();
+            unique.removeDuplicates();
+            EXPECT_EQ(unique.size(), it.value().size()) << "shared name without telling descriptions: "
+                                                         << it.key().toStdString();
+        }
     }
 }
 

@@ -13,6 +13,18 @@
 #include "U_main/TFglav.h"
 #include "protocol/cp1251.h"
 
+void ShortLongWaits::sleep_ms(unsigned ms) {
+    constexpr unsigned kLongWaitMs = 1000;
+    constexpr unsigned kShortenedMs = 5;
+    if (ms < kLongWaitMs) {
+        real_.sleep_ms(ms);
+        return;
+    }
+    long_waits.push_back(ms);
+    if (on_long_wait) on_long_wait(ms);
+    real_.sleep_ms(kShortenedMs);
+}
+
 SilentLine::SilentLine() {
     char name[256] = {};
     if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
@@ -84,6 +96,7 @@ ToolRun::ToolRun(const QString& settings_path, const PortPaths& paths, const QSt
     ProgramOptions options;
     options.messages = &boxes;
     options.help = &help;
+    options.sleep = &sleep;
     options.port_paths = paths;
     options.settings_path = settings_path;
     options.program_dir = program_dir;

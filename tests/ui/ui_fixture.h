@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/help_viewer.h"
+#include "platform/qt_sleep.h"
 #include "program.h"
 
 class QWidget;
@@ -34,6 +35,19 @@ public:
     }
     std::vector<std::pair<QString, int>> opened;
     bool result = true;
+};
+
+// The program's sleep with its long waits cut short: the line's pauses (tens
+// of milliseconds) pass unchanged, a wait of a second or more is recorded,
+// runs on_long_wait at its start and lasts a few milliseconds.
+class ShortLongWaits : public ISleep {
+public:
+    void sleep_ms(unsigned ms) override;
+    std::vector<unsigned> long_waits;
+    std::function<void(unsigned ms)> on_long_wait;
+
+private:
+    QtSleep real_;
 };
 
 // The tool's side of a line that nobody answers on: a pty whose slave path
@@ -79,6 +93,7 @@ private:
 struct ToolRun {
     RecordingBoxes boxes;
     RecordingHelp help;
+    ShortLongWaits sleep;
     std::unique_ptr<Program> program;
 
     // The config directory is the program's directory too (for the help file).

@@ -164,6 +164,8 @@ void TFglav::connect_handlers() {
     connect(N_params, &QAction::triggered, this, [this] { show_page(1); });
     connect(ToolButton11, &QAction::triggered, this, [this] { show_page(2); });
     connect(N_calibr, &QAction::triggered, this, [this] { show_page(2); });
+    connect_parameters_page();
+    connect_calibration_page();
 
     connect(ToolButton1, &QAction::triggered, this, &TFglav::ToolButton1Click);
     connect(TabSheet1->RGtyp_opros, &RadioGroup::item_clicked, this, &TFglav::RGtyp_oprosClick);
@@ -401,6 +403,8 @@ void TFglav::page_changed(int index) {
     shown_page_ = index;
     if (before == 0 && index != 0) TabSheet1Hide();
     if (index == 0 && before != 0) TabSheet1Show();
+    if (index == 1) TabSheet2Show();
+    if (index == 2) run_exclusive([this] { TabSheet3Show(); });
 }
 
 void TFglav::N_spravkaClick() {

@@ -271,8 +271,45 @@ private:
     void LEizmznachDblClick();
 
     // Parameters page (parameters.cpp)
+    void connect_parameters_page();
+    void TabSheet2Show();
+    void show_pauses(unsigned code);
+    void read_parameter(uint16_t start, const std::function<void()>& show_value);
+    void B_read_resClick();
+    void B_read_kolstepClick();
+    void B_read_porstepClick();
+    void Bread_scorClick();
+    void Bread_parityClick();
+    void Bread_stopbitClick();
+    void Bread_sysnumClick();
+    void SB_izmresClick();
+    void SBint_write_sysnumClick();
+    void CBust_resChange(int index);
+    void Eust_kol_stepChange();
+    void Eust_por_stepChange();
+    void UpDown_kolstepChangingEx(int new_position);
+    void UpDown_porstepChangingEx(int new_position);
+    void CBint_scorChange(int index);
+    void Eint_sysnumChange();
+    void UpDown_int_adrChanging();
+    void UpDown_int_adrChangingEx(int new_position);
 
     // Calibration page (calibration.cpp)
+    void connect_calibration_page();
+    void TabSheet3Show();
+    void read_cal_enable();
+    void SBizm_enableClick();
+    void B_cal0_oldClick();
+    void B_cal0_newClick();
+    void SB_save_cal0Click();
+    void B_cal100_oldClick();
+    void B_cal100_newClick();
+    void SB_save_cal100Click();
+    // One half: 0 for 0 %, 1 for 100 %.
+    void read_calibration_code(int half);
+    void measure_calibration_count(int half);
+    void save_calibration_code(int half);
+    void show_cal_display();
 
     // Searches (searches.cpp)
     void N_poisk_priborClick();
