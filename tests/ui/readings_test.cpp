@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "U_main/TFglav.h"
+#include "U_main/calibration_page.h"
 #include "fakes/row_name.h"
 #include "U_main/number_texts.h"
 #include "U_main/pictures.h"
@@ -197,6 +198,17 @@ TEST_F(ReadingsPage, HeadingsAndSettingBoxesReadTheirRegisters) {
                                   hex_text(read_request(5, 3, 0x0A02, 1)), hex_text(read_request(5, 4, 0x0015, 2))}));
     EXPECT_EQ(page().LEres->text(), "6");
     EXPECT_EQ(glav().ListBox1->count(), 0);
+}
+
+TEST_F(ReadingsPage, TheCalibrationPagesPercentBoxReadsIntoThisPage) {
+    glav().PageControl1->setCurrentIndex(2);
+    QTest::qWait(50);
+    heard_before = requests_heard(sim).size();
+    page().LEizmproc->clear();
+    QTest::mouseClick(glav().TabSheet3->LEcal_proc, Qt::LeftButton);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_EQ(new_requests(), std::vector<std::string>{hex_text(read_request(5, 4, 0x0011, 2))});
+    EXPECT_EQ(page().LEizmproc->text(), "  47.500");
 }
 
 TEST(ReadingsWithoutDevice, FullQueryAddsSixLinesWritesNothingAndLeavesThePage) {
