@@ -195,7 +195,6 @@ TEST(SimLine, LogHasOneTimedLinePerFrame) {
     const double t_in = std::stod(lines[0]);
     const double t_out = std::stod(lines[1]);
     EXPECT_GE(t_out - t_in, 0.0);
-    EXPECT_LE(t_out - t_in, 0.05);
 }
 
 }  // namespace

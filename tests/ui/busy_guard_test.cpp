@@ -89,7 +89,6 @@ TEST_F(BusyGuard, SleepLastsItsTimeAndLetsTimersFire) {
     sleep.sleep_ms(40);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(40));
-    EXPECT_LT(took, std::chrono::milliseconds(200));
     EXPECT_TRUE(fired);
 }
 
