@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -38,15 +40,20 @@ struct Read {
 // Inputs, display, mode, coils, setting block, measurement block.
 constexpr Read kFullQuery[] = {{4, 6}, {5, 15}, {1, 7}, {8, 6}, {8, 21}, {13, 31}};
 
-// Each exchange: the pauses around the request, the wait before the bulk
-// read (byte gap x expected length), the interval time-out that ends it, and
-// request and reply on the wire.
+// Each exchange as the protocol lays it out: the pause before the request;
+// the request on the wire, the device's turnaround and the reply's first byte,
+// which the pause after the request may outlast; the wait before the bulk read
+// (byte gap x expected length), which the rest of the reply may outlast; then
+// the interval time-out that ends the bulk read.
 double full_query_budget_ms(const TLinkSettings& ls, uint32_t baud) {
+    constexpr double kTurnaroundMs = 1;  // torem-sim's default
     const SpeedRow& row = speed_row(ls.scor);
     double budget = 0;
-    for (const Read& r : kFullQuery)
-        budget += ls.tout_before + ls.tout_after + double(row.byte_gap) * (2 * r.count + 5) + ls.RIT +
-                  wire_ms(8 + r.reply_bytes, baud);
+    for (const Read& r : kFullQuery) {
+        const double first_byte = std::max<double>(ls.tout_after, wire_ms(8, baud) + kTurnaroundMs + wire_ms(1, baud));
+        const double rest = std::max(double(row.byte_gap) * (2 * r.count + 5), wire_ms(r.reply_bytes - 1, baud));
+        budget += ls.tout_before + first_byte + rest + ls.RIT;
+    }
     return budget;
 }
 
@@ -94,7 +101,10 @@ void polling_cpu_row(int seconds) {
     glav.ToolButton1->trigger();  // period 1 s
     const double cpu_before = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
-    QTest::qWait(seconds * 1000);
+    // The event loop as the program runs it (QTest::qWait would wake every 10 ms).
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpu_seconds() - cpu_before;
     std::printf("polling every 1 s at %u bit/s for %d s: CPU %.3f s of %.1f s wall = %.2f %% of one core\n", baud,
@@ -109,7 +119,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     std::printf("%-34s %8s %12s %12s %7s\n", "operation", "bit/s", "median, ms", "budget, ms", "ratio");
     for (uint32_t baud : {9600u, 115200u}) full_query_row(baud);
-    std::printf("(median of %d runs each; budget = prescribed pauses and time-outs + bytes on the wire at 10 bits a byte)\n",
+    std::printf("(median of %d runs each; budget = prescribed pauses and time-outs, and the bytes on the wire where they outlast them, at 10 bits a byte)\n",
                 kRuns);
     polling_cpu_row(seconds);
     return 0;
