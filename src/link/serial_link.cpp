@@ -65,6 +65,7 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
     if (int e = port_.write(&buffer[1], length)) {
         platform_.messages.show_message(kMsgSendFailed + std::to_string(e));
     }
+    if (observer_) observer_->request_sent(*this, &buffer[1], length);
     platform_.sleep.sleep_ms(settings_.tout_after);
 }
 
@@ -89,6 +90,7 @@ bool SerialLink::hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, siz
 }
 
 void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
+    const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
     prepare_reception(buffer, count);
     size_t last_got = 0;
     if (!hunt_address_byte(buffer, last_got)) {
@@ -109,6 +111,7 @@ void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_
 }
 
 void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
+    const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
     prepare_reception(buffer, count);
     platform_.keys.pressed_since_last_query(Key::X);  // discards earlier presses
 

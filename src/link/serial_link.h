@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "link/exchange_buffers.h"
+#include "link/exchange_observer.h"
 #include "link/link_settings.h"
 #include "link/platform.h"
 #include "link/serial_port.h"
@@ -46,6 +47,9 @@ public:
     ISerialPort& port() { return port_; }
     Platform& platform() { return platform_; }
     TLinkSettings& settings() { return settings_; }
+    // Who sees every frame and check outcome (the trace of the line); may be null.
+    void set_observer(IExchangeObserver* observer) { observer_ = observer; }
+    IExchangeObserver* observer() const { return observer_; }
 
 private:
     bool hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got);
@@ -59,4 +63,5 @@ private:
     LineSettings line_record_;
     PortTimeouts timeouts_record_;
     int last_init_result_ = 0;
+    IExchangeObserver* observer_ = nullptr;
 };

@@ -101,6 +101,10 @@ public:
     // The display registers: one request, shown in the monitor and checked.
     uint8_t read_display();
 
+    // Field kit: told after each full query whose every exchange succeeded
+    // (the readings go to the CSV file).
+    void set_full_query_listener(std::function<void()> listener) { full_query_listener_ = std::move(listener); }
+
     // Left column
     QLabel* L_comp = nullptr;
     QLabel* Lport = nullptr;
@@ -272,6 +276,10 @@ private:
     void N_poisk_numClick();
     void N_poisk_scorClick();
     void N_yes_otvetClick();
+
+    // Field kit
+    std::function<void()> full_query_listener_;
+    int failures_reported_ = 0;  // every failure the readings page reports
 
 
     // State: one instance each for the whole run.
