@@ -7,6 +7,7 @@
 #include "U_main/TFglav.h"
 #include "U_message/TFmsg.h"
 #include "U_obCOM/TFcomdcb.h"
+#include "platform/help_location.h"
 #include "platform/settings_location.h"
 
 Program::Program(ProgramOptions options) {
@@ -14,8 +15,9 @@ Program::Program(ProgramOptions options) {
     IHelpViewer& help = options.help ? *options.help : desktop_help_;
     const QString settings_path = options.settings_path.isEmpty() ? settings_file_path() : options.settings_path;
 
-    const QString program_dir =
-        options.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : options.program_dir;
+    const QString program_dir = options.program_dir.isEmpty()
+                                    ? help_folder(QCoreApplication::applicationDirPath(), QStringLiteral("torem.hlp"))
+                                    : options.program_dir;
 
     glav_ = std::make_unique<TFglav>(TFglav::Services{sleep_, guard_, messages, help, program_dir});
     message_boxes_.set_parent(glav_.get());

@@ -21,7 +21,7 @@ struct ProgramOptions {
     IHelpViewer* help = nullptr;           // default: the desktop's viewer
     std::optional<PortPaths> port_paths;   // default: the settings file's "порты"
     QString settings_path;                 // default: the per-user config directory
-    QString program_dir;                   // default: the executable's directory (help file)
+    QString program_dir;                   // default: where the help file lies (help_folder)
 };
 
 // The program's five windows, created once each in their order and living
