@@ -1,0 +1,48 @@
+// The settings file reader: any bytes as torem.ini, loaded as at start-up,
+// the port names taken, and saved back as at close.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "settings/settings_file.h"
+
+namespace {
+class NoSelections : public ILinkSelections {
+public:
+    void select_port(int) override {}
+    void select_speed(int) override {}
+    void select_parity(int) override {}
+    void select_stopbit(int) override {}
+};
+
+const std::string& file_path() {
+    static const std::string path = [] {
+        char dir[] = "/tmp/torem-fuzz-settings.XXXXXX";
+        const char* made = mkdtemp(dir);
+        return std::string(made ? made : "/tmp") + "/torem.ini";
+    }();
+    return path;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = file_path();
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    TLinkSettings link;
+    TDeviceState dev;
+    NoSelections selections;
+    SettingsFile file(path, link, dev, selections);
+    if (file.open_or_create()) {
+        file.load_settings();
+        (void)file.port_paths();
+        (void)file.save_settings(true);
+    }
+    return 0;
+}
