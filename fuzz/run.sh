@@ -19,7 +19,7 @@ for target in reply settings; do
   max_len=80
   [[ $target == settings ]] && max_len=4096
   echo "== fuzz_$target: $runs executions"
-  "$build/fuzz_$target" -runs="$runs" -max_len="$max_len" -artifact_prefix="$build/findings/$target-" "$work" 2>&1 |
+  "$build/fuzz/fuzz_$target" -runs="$runs" -max_len="$max_len" -artifact_prefix="$build/findings/$target-" "$work" 2>&1 |
     grep -E "^#[0-9]+ +(DONE|INITED)|ERROR|SUMMARY|Done" || true
 done
 ls "$build/findings"

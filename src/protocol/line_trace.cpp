@@ -75,6 +75,10 @@ void LineTrace::reply_received(SerialLink& link, const uint8_t* frame, size_t co
     // Status 2 is a reception that found no reply; what it read is still shown.
     text += count == 0 ? kNoReply : hex_bytes(frame, count);
     if (link_status == 2 && count != 0) text += std::string(" (") + kNoReply + ')';
+    // Status 1: the address byte came only in the second attempt, or (in a
+    // search) the second attempt's reads ended by time-out; the bytes are the
+    // receive buffer as the checks see it, unfilled places included.
+    if (link_status == 1 && !abandoned) text += " [статус 1]";
     if (abandoned) {
         write_text(text + kAbandoned + '\n');
         return;
