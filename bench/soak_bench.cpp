@@ -6,6 +6,7 @@
 // It measures; it asserts nothing. Usage: soak_bench [minutes, default 10]
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "U_main/TFglav.h"
 #include "U_main/radio_group.h"
@@ -57,10 +59,12 @@ int main(int argc, char** argv) {
     long ticks = 0, good = 0, restarts = 0;
     double largest_gap_ms = 0;
     Clock::time_point last_tick{};
+    bool have_tick = false;  // a restart of polling starts a new series of ticks
     QObject::connect(glav.Timer_opros, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        if (ticks > 0) largest_gap_ms = std::max(largest_gap_ms, std::chrono::duration<double, std::milli>(now - last_tick).count());
+        if (have_tick) largest_gap_ms = std::max(largest_gap_ms, std::chrono::duration<double, std::milli>(now - last_tick).count());
         last_tick = now;
+        have_tick = true;
         ++ticks;
     });
     glav.set_full_query_listener([&] { ++good; });
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
         if (minute_taken) rss_peak_after_minute = std::max(rss_peak_after_minute, resident_mib());
         if (!glav.polling_on() || !glav.Timer_opros->isActive()) {  // a failed address read stops polling
             ++restarts;
-            last_tick = {};
+            have_tick = false;
             start_polling();
         }
     }
@@ -100,5 +104,9 @@ int main(int argc, char** argv) {
                 minute_taken ? rss_minute : rss_end, minute_taken ? rss_peak_after_minute : rss_end, rss_end);
     std::printf("CPU per poll, ms      %.2f (total %.2f s)\n", ticks ? 1000.0 * cpu / double(ticks) : 0.0, cpu);
     std::printf("largest tick gap, ms  %.0f (period 1000)\n", largest_gap_ms);
+    // What the failed exchanges were, from the information list.
+    std::map<QString, int> failures;
+    for (int i = 0; i < glav.ListBox1->count(); ++i) ++failures[glav.ListBox1->item(i)->text().left(60)];
+    for (const auto& [text, count] : failures) std::printf("  %4d x %s\n", count, text.toStdString().c_str());
     return 0;
 }
