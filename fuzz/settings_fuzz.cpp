@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "settings/settings_file.h"
@@ -19,13 +20,23 @@ public:
     void select_stopbit(int) override {}
 };
 
+// One private folder for the run, removed at exit.
+struct ScratchFile {
+    std::string dir;
+    std::string path;
+    ScratchFile() {
+        char name[] = "/tmp/torem-fuzz-settings.XXXXXX";
+        dir = mkdtemp(name) ? name : "/tmp";
+        path = dir + "/torem.ini";
+    }
+    ~ScratchFile() {
+        std::filesystem::remove_all(dir == "/tmp" ? path : dir);
+    }
+};
+
 const std::string& file_path() {
-    static const std::string path = [] {
-        char dir[] = "/tmp/torem-fuzz-settings.XXXXXX";
-        const char* made = mkdtemp(dir);
-        return std::string(made ? made : "/tmp") + "/torem.ini";
-    }();
-    return path;
+    static const ScratchFile scratch;
+    return scratch.path;
 }
 }  // namespace
 
