@@ -1,5 +1,6 @@
-// The settings file reader: any bytes as torem.ini, loaded as at start-up,
-// the port names taken, and saved back as at close.
+// The settings file reader: any bytes as torem.ini, loaded as at start-up and
+// the port names taken. (Saving is left out: its flush to disk would hold the
+// fuzzer to a hundred inputs a second.)
 #include <unistd.h>
 
 #include <cstddef>
@@ -53,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.open_or_create()) {
         file.load_settings();
         (void)file.port_paths();
-        (void)file.save_settings(true);
     }
     return 0;
 }

@@ -1,7 +1,6 @@
 // The trace of the line: what each kind of exchange writes, on a fake port.
 #include <fstream>
-#include <regex>
-#include <sstream>
+#include <cctype>
 
 #include "fakes/core_fixture.h"
 #include "protocol/line_trace.h"
@@ -20,13 +19,21 @@ struct TraceRow {
 
 class LineTraceTest : public CoreFixture, public ::testing::WithParamInterface<TraceRow> {};
 
+// "2026-12-15 14:38:14.123 ": digits where the pattern has 9.
+bool has_time_stamp(const std::string& line) {
+    static const std::string pattern = "9999-99-99 99:99:99.999 ";
+    if (line.size() < pattern.size()) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i]) return false;
+    return true;
+}
+
 std::vector<std::string> trace_lines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
-    static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
     for (std::string line; std::getline(in, line);) {
-        EXPECT_TRUE(std::regex_search(line, stamp)) << line;
-        lines.push_back(std::regex_replace(line, stamp, ""));
+        EXPECT_TRUE(has_time_stamp(line)) << line;
+        lines.push_back(line.substr(std::min<std::size_t>(line.size(), 24)));
     }
     return lines;
 }
