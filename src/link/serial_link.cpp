@@ -76,6 +76,7 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
             last_request_.assign(&buffer[1], &buffer[1] + length);
         }
     }
+    if (observer_) observer_->request_sent(*this, &buffer[1], length);
     platform_.sleep.sleep_ms(settings_.tout_after);
 }
 
@@ -143,6 +144,7 @@ bool SerialLink::hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, siz
 }
 
 void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
+    const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
     receive_reply(buffer, count, expected_len);
     // An adapter that hears its own transmission hands the request back
     // first; the reply, if any, follows it.
@@ -176,6 +178,7 @@ void SerialLink::receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t
 }
 
 void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
+    const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
     platform_.keys.pressed_since_last_query(Key::X);  // discards earlier presses
     receive_probe_reply(buffer, count);
     if (exchange_.link_status == 0 && holds_echo(buffer, count, echo_read_full_)) {

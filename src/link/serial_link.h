@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/exchange_buffers.h"
+#include "link/exchange_observer.h"
 #include "link/link_settings.h"
 #include "link/platform.h"
 #include "link/serial_port.h"
@@ -47,6 +48,9 @@ public:
     ISerialPort& port() { return port_; }
     Platform& platform() { return platform_; }
     TLinkSettings& settings() { return settings_; }
+    // Who sees every frame and check outcome (the trace of the line); may be null.
+    void set_observer(IExchangeObserver* observer) { observer_ = observer; }
+    IExchangeObserver* observer() const { return observer_; }
 
 private:
     bool hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got);
@@ -69,4 +73,5 @@ private:
     // Bytes an echo check read past the echo: the start of the reply.
     std::vector<uint8_t> pending_;
     bool echo_read_full_ = false;
+    IExchangeObserver* observer_ = nullptr;
 };

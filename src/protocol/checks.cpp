@@ -27,7 +27,7 @@ bool ModbusMaster::fails_common_steps(uint8_t function, uint8_t& result) const {
     return false;
 }
 
-uint8_t ModbusMaster::check_answer_coils() {
+uint8_t ModbusMaster::check_coils() {
     uint8_t result = 0;
     if (fails_common_steps(fn::read_coils, result)) return result;
     const uint8_t bits = ex_.rx[4];
@@ -37,7 +37,7 @@ uint8_t ModbusMaster::check_answer_coils() {
     return rc::ok;
 }
 
-uint8_t ModbusMaster::check_answer_inputs() {
+uint8_t ModbusMaster::check_inputs() {
     uint8_t result = 0;
     if (fails_common_steps(fn::read_inputs, result)) return result;
     const uint8_t bits = ex_.rx[4];
@@ -47,13 +47,13 @@ uint8_t ModbusMaster::check_answer_inputs() {
     return rc::ok;
 }
 
-uint8_t ModbusMaster::check_answer_holding(uint16_t start, uint16_t count) {
+uint8_t ModbusMaster::check_holding(uint16_t start, uint16_t count) {
     uint8_t result = 0;
     if (fails_common_steps(fn::read_holding, result)) return result;
     return decode_registers(false, start, count);
 }
 
-uint8_t ModbusMaster::check_answer_input_regs(uint16_t start, uint16_t count) {
+uint8_t ModbusMaster::check_input_regs(uint16_t start, uint16_t count) {
     dev_.last_value = 0;
     uint8_t result = 0;
     // A reply whose address byte came only in the second attempt is checked
@@ -62,7 +62,7 @@ uint8_t ModbusMaster::check_answer_input_regs(uint16_t start, uint16_t count) {
     return decode_registers(true, start, count);
 }
 
-uint8_t ModbusMaster::check_answer_write(uint16_t start, uint16_t count) {
+uint8_t ModbusMaster::check_write(uint16_t start, uint16_t count) {
     uint8_t result = 0;
     if (fails_common_steps(fn::write_multiple, result)) return result;
     const auto& rx = ex_.rx;

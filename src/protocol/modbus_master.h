@@ -21,11 +21,12 @@ public:
     void write_register(uint16_t start, uint16_t value);
     void write_registers(uint16_t start, uint16_t count, const uint16_t* values);
 
-    uint8_t check_answer_coils();
-    uint8_t check_answer_inputs();
-    uint8_t check_answer_holding(uint16_t start, uint16_t count);
-    uint8_t check_answer_input_regs(uint16_t start, uint16_t count);
-    uint8_t check_answer_write(uint16_t start, uint16_t count);
+    // Each check's outcome also goes to the link's observer.
+    uint8_t check_answer_coils() { return reported(check_coils()); }
+    uint8_t check_answer_inputs() { return reported(check_inputs()); }
+    uint8_t check_answer_holding(uint16_t start, uint16_t count) { return reported(check_holding(start, count)); }
+    uint8_t check_answer_input_regs(uint16_t start, uint16_t count) { return reported(check_input_regs(start, count)); }
+    uint8_t check_answer_write(uint16_t start, uint16_t count) { return reported(check_write(start, count)); }
 
     // Block reads: set the request, read, check; return the result code.
     uint8_t read_setting_block();
@@ -38,6 +39,16 @@ public:
     TLinkSettings& settings() { return link_.settings(); }
 
 private:
+    uint8_t check_coils();
+    uint8_t check_inputs();
+    uint8_t check_holding(uint16_t start, uint16_t count);
+    uint8_t check_input_regs(uint16_t start, uint16_t count);
+    uint8_t check_write(uint16_t start, uint16_t count);
+    uint8_t reported(uint8_t result) {
+        if (IExchangeObserver* observer = link_.observer()) observer->reply_checked(result);
+        return result;
+    }
+
     void transmit_and_receive(uint8_t expected_len);
     // Steps shared by every check: no answer, address, function/exception, CRC.
     // Returns true and sets result when the reply fails one of them.

@@ -1,13 +1,18 @@
 #include <QApplication>
 
 #include "U_main/TFglav.h"
+#include "command_line.h"
 #include "platform/termination_signals.h"
 #include "program.h"
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> status = answer_help_or_version(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("torem"));
+    FieldKit field_kit;  // before the windows, so that it outlives them
+    if (const std::optional<int> status = field_kit.open_from_command_line(QApplication::arguments())) return *status;
     Program program;
+    field_kit.attach(program.glav());
     QObject::connect(&program.glav(), &TFglav::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     // A terminated or hung-up tool closes as "выход" does.
     TerminationSignals termination(program.glav());

@@ -107,6 +107,9 @@ public:
     void N_obCOMClick();
     // The link's port itself, for what the system reports about it.
     PosixSerialPort& serial_port() { return port_; }
+    // Field kit: told after each full query whose every exchange succeeded
+    // (the readings go to the CSV file).
+    void set_full_query_listener(std::function<void()> listener) { full_query_listener_ = std::move(listener); }
 
     // Left column
     QLabel* L_comp = nullptr;
@@ -328,6 +331,11 @@ private:
     // Set while the focus comes back from the wait window that a search has
     // hidden: the search has run the activation for that return itself.
     bool search_ran_activation_ = false;
+
+    // Field kit
+    std::function<void()> full_query_listener_;
+    int failures_reported_ = 0;  // every failure the readings page reports
+
 
     // State: one instance each for the whole run.
     TLinkSettings settings_;

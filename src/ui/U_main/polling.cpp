@@ -27,6 +27,7 @@ const QString kRequestHint = QStringLiteral(" Для обновления инф
 // stop the next one.
 void TFglav::query_all() {
     TReadingsPage& page = *TabSheet1;
+    const int failures_before = failures_reported_;
     show_switches();
     show_indicator();
     show_keys();
@@ -52,6 +53,7 @@ void TFglav::query_all() {
         page.LEizm_imp->setText(pulse_text(dev_.izm_imp));
         page.LEstep->setText(step_text(dev_.step, dev_.tew, dev_.res, StepBase::full_query));
     }
+    if (failures_reported_ == failures_before && full_query_listener_) full_query_listener_();
 }
 
 // Enabling a running timer leaves its countdown alone.

@@ -100,7 +100,10 @@ void TFglav::run_or_join(const std::function<void()>& body) {
         run_exclusive(body);
 }
 
-void TFglav::report_failure(uint8_t code) { info(QString::fromStdString(packet_dump(code, ex_))); }
+void TFglav::report_failure(uint8_t code) {
+    ++failures_reported_;
+    info(QString::fromStdString(packet_dump(code, ex_)));
+}
 
 // --- Group readers --------------------------------------------------------
 

@@ -1,0 +1,118 @@
+#include "protocol/line_trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "link/serial_link.h"
+#include "protocol/result_codes.h"
+
+namespace {
+constexpr const char* kNoReply = "нет ответа";
+constexpr const char* kAbandoned = " | прервано клавишей X";
+
+std::string wall_clock_text(std::chrono::system_clock::time_point t) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[40];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(ms % 1000));
+    return text;
+}
+
+std::string trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+}  // namespace
+
+std::string hex_bytes(const uint8_t* bytes, size_t count) {
+    std::string text;
+    char hex[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+LineTrace::LineTrace(Clock clock) : clock_(std::move(clock)) {}
+
+LineTrace::~LineTrace() {
+    end_open_line();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string LineTrace::open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return path + ": " + std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    return {};
+}
+
+std::string LineTrace::line_start(SerialLink& link) const {
+    const std::string& name = link.settings().Com_port;
+    const std::string path = name == "COM1" ? link.paths().com1 : name == "COM2" ? link.paths().com2 : "-";
+    return wall_clock_text(clock_()) + ' ' + name + ' ' + path + ' ' + std::to_string(link.line_record().baud);
+}
+
+void LineTrace::request_sent(SerialLink& link, const uint8_t* frame, size_t length) {
+    end_open_line();
+    write_text(line_start(link) + " -> " + hex_bytes(frame, length) + '\n');
+}
+
+void LineTrace::reply_received(SerialLink& link, const uint8_t* frame, size_t count, uint8_t link_status,
+                               bool abandoned) {
+    end_open_line();
+    std::string text = line_start(link) + " <- ";
+    // Status 2 is a reception that found no reply; what it read is still shown.
+    text += count == 0 ? kNoReply : hex_bytes(frame, count);
+    if (link_status == 2 && count != 0) text += std::string(" (") + kNoReply + ')';
+    // Status 1: the address byte came only in the second attempt, or (in a
+    // search) the second attempt's reads ended by time-out; the bytes are the
+    // receive buffer as the checks see it, unfilled places included.
+    if (link_status == 1 && !abandoned) text += " [статус 1]";
+    if (abandoned) {
+        write_text(text + kAbandoned + '\n');
+        return;
+    }
+    write_text(text);
+    line_open_ = true;
+}
+
+void LineTrace::reply_checked(uint8_t result) {
+    const std::string outcome = std::to_string(result) + ' ' + trimmed(result_text(result));
+    if (line_open_) {
+        line_open_ = false;
+        write_text(" | " + outcome + '\n');
+    } else {
+        // A check with no reception of its own before it.
+        write_text(wall_clock_text(clock_()) + " check | " + outcome + '\n');
+    }
+}
+
+void LineTrace::end_open_line() {
+    if (!line_open_) return;
+    line_open_ = false;
+    write_text("\n");
+}
+
+void LineTrace::write_text(const std::string& text) {
+    if (fd_ < 0) return;
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a full disk loses trace lines, not the program
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}

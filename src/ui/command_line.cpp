@@ -1,0 +1,131 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "U_main/TFglav.h"
+#include "platform/settings_location.h"
+#include "settings/settings_file.h"
+
+#ifndef TOREM_VERSION
+#define TOREM_VERSION "0"
+#endif
+
+namespace {
+constexpr int kBadCommandLine = 2;
+
+struct Options {
+    QCommandLineOption trace{QStringList{QStringLiteral("trace")},
+                             QStringLiteral("Дописывать в ФАЙЛ каждый запрос и ответ (или его отсутствие): время, "
+                                            "порт, скорость, байты в hex, итог проверки ответа."),
+                             QStringLiteral("ФАЙЛ")};
+    QCommandLineOption csv{QStringList{QStringLiteral("csv")},
+                           QStringLiteral("Дописывать в ФАЙЛ строку показаний после каждого успешного полного "
+                                          "запроса (CSV, десятичная точка)."),
+                           QStringLiteral("ФАЙЛ")};
+};
+
+void set_up(QCommandLineParser& parser, const Options& options) {
+    parser.setApplicationDescription(
+        QStringLiteral("Сервисная программа для щитового ступенчатого указателя ТОРЕМ (Modbus RTU, RS-485)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(options.trace);
+    parser.addOption(options.csv);
+}
+
+// Selections are not needed to read the port names.
+class NoSelections : public ILinkSelections {
+public:
+    void select_port(int) override {}
+    void select_speed(int) override {}
+    void select_parity(int) override {}
+    void select_stopbit(int) override {}
+};
+
+PortPaths current_port_paths(const QString& settings_path) {
+    if (!QFileInfo::exists(settings_path)) return {};
+    TLinkSettings link;
+    TDeviceState dev;
+    NoSelections selections;
+    SettingsFile file(settings_path.toStdString(), link, dev, selections);
+    if (!file.open_or_create()) return {};  // an existing file is only read
+    return file.port_paths();
+}
+
+void print_error(const QString& text) {
+    std::fprintf(stderr, "torem: %s\n", text.toLocal8Bit().constData());
+}
+}  // namespace
+
+QString help_epilogue() {
+    const QString settings = settings_file_path();
+    const PortPaths ports = current_port_paths(settings);
+    return QStringLiteral(
+               "\nФайл настроек: %1\n"
+               "Порты: \"COM1\" = %2, \"COM2\" = %3\n"
+               "  (раздел [порты] файла настроек, ключи COM1 и COM2; без них /dev/ttyUSB0 и /dev/ttyUSB1;\n"
+               "  постоянное имя адаптера ищите в /dev/serial/by-id/)\n")
+        .arg(settings, QString::fromStdString(ports.com1), QString::fromStdString(ports.com2));
+}
+
+std::optional<int> answer_help_or_version(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    Options options;
+    QCommandLineParser parser;
+    set_up(parser, options);
+    parser.parse(arguments);  // errors wait for the full parse after the window system's options are gone
+    const bool help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    const bool version = parser.isSet(QStringLiteral("version"));
+    if (!help && !version) return std::nullopt;
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("torem"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOREM_VERSION));
+    if (version) {
+        std::printf("torem %s\n", TOREM_VERSION);
+    } else {
+        const QString text = parser.helpText() + help_epilogue();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+    }
+    return 0;
+}
+
+std::optional<int> FieldKit::open_from_command_line(const QStringList& arguments) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOREM_VERSION));
+    Options options;
+    QCommandLineParser parser;
+    set_up(parser, options);
+    if (!parser.parse(arguments)) {
+        print_error(parser.errorText());
+        return kBadCommandLine;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        print_error(QStringLiteral("лишние аргументы: %1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+        return kBadCommandLine;
+    }
+    if (parser.isSet(options.trace)) {
+        const std::string error = trace_.open(QFile::encodeName(parser.value(options.trace)).toStdString());
+        if (!error.empty()) {
+            print_error(QStringLiteral("файл трассировки не открывается: %1").arg(QString::fromLocal8Bit(error.c_str())));
+            return kBadCommandLine;
+        }
+    }
+    if (parser.isSet(options.csv)) {
+        const QString error = csv_.open(parser.value(options.csv));
+        if (!error.isEmpty()) {
+            print_error(QStringLiteral("файл показаний не открывается: %1").arg(error));
+            return kBadCommandLine;
+        }
+    }
+    return std::nullopt;
+}
+
+void FieldKit::attach(TFglav& glav) {
+    if (trace_.is_open()) glav.link().set_observer(&trace_);
+    if (csv_.is_open())
+        glav.set_full_query_listener([this, &glav] { csv_.append(glav.device(), glav.link_settings().sysnum); });
+}

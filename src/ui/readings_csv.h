@@ -1,0 +1,31 @@
+#pragma once
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "protocol/device_state.h"
+
+// The readings of each successful full query, one row each, appended to a
+// CSV file: time, address, the measured values of the readings page
+// (percent, ohms, step, pulses), R, N, U. Decimal points, never the locale's
+// comma, so that spreadsheets and scripts read the numbers; a header row
+// when the file is new. Each row reaches the file at once.
+class ReadingsCsv {
+public:
+    // Opens the file for appending, creating it if needed. Returns an empty
+    // string, or why it could not be opened.
+    QString open(const QString& path);
+    bool is_open() const { return file_.isOpen(); }
+
+    void append(const TDeviceState& dev, uint8_t address);
+
+    // The header and a row as fields, before they are joined.
+    static QStringList header();
+    static QStringList row(const TDeviceState& dev, uint8_t address, const QString& time);
+
+private:
+    void write_line(const QStringList& fields);
+
+    QFile file_;
+};

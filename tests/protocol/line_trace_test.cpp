@@ -1,0 +1,97 @@
+// The trace of the line: what each kind of exchange writes, on a fake port.
+#include <fstream>
+#include <cctype>
+
+#include "fakes/core_fixture.h"
+#include "protocol/line_trace.h"
+#include "protocol/probe.h"
+#include "protocol/result_codes.h"
+
+namespace {
+enum class Run { address_read, probe, probe_abandoned };
+
+struct TraceRow {
+    const char* name;
+    Run run;
+    std::vector<uint8_t> reply;  // empty: silent
+    std::vector<std::string> lines;  // after the time stamp
+};
+
+class LineTraceTest : public CoreFixture, public ::testing::WithParamInterface<TraceRow> {};
+
+// "2026-12-15 14:38:14.123 ": digits where the pattern has 9.
+bool has_time_stamp(const std::string& line) {
+    static const std::string pattern = "9999-99-99 99:99:99.999 ";
+    if (line.size() < pattern.size()) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i]) return false;
+    return true;
+}
+
+std::vector<std::string> trace_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_TRUE(has_time_stamp(line)) << line;
+        lines.push_back(line.substr(std::min<std::size_t>(line.size(), 24)));
+    }
+    return lines;
+}
+}  // namespace
+
+TEST_P(LineTraceTest, WritesOneLinePerFrameWithTheOutcome) {
+    const TraceRow& row = GetParam();
+    const std::string path = ::testing::TempDir() + "/line_trace_" + row.name + ".trace";
+    std::remove(path.c_str());
+    {
+        LineTrace trace;
+        ASSERT_EQ(trace.open(path), "");
+        link.set_observer(&trace);
+        open_at_speed_code(2);
+        if (row.reply.empty())
+            port.silent();
+        else
+            port.reply(row.reply);
+        ls.sysnum = 5;
+        switch (row.run) {
+            case Run::address_read: master.read_address(); break;
+            case Run::probe: probe_address(master, 5); break;
+            case Run::probe_abandoned:
+                fp.keys.on_query = [](Key k, int n) { return k == Key::X && n == 2; };
+                EXPECT_THROW(probe_address(master, 5), SearchAborted);
+                break;
+        }
+    }
+    EXPECT_EQ(trace_lines(path), row.lines);
+}
+
+const TraceRow kTraceRows[] = {
+    {"AnsweredRead", Run::address_read, {0x05, 0x03, 0x02, 0x00, 0x05, 0x89, 0x87},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- 05 03 02 00 05 89 87 | 0 \"ОК: нет ошибок\""}},
+    {"BadCrc", Run::address_read, {0x05, 0x03, 0x02, 0x00, 0x05, 0x89, 0x88},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- 05 03 02 00 05 89 88 | 6 неверная контрольная сумма"}},
+    {"SilentDevice", Run::address_read, {},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- нет ответа | 11 не дождались ответа"}},
+    // A search's reception that finds nobody leaves one unfilled buffer byte
+    // and status 1; the probe returns without a check, so the line ends bare.
+    {"SilentProbe", Run::probe, {},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE", "COM1 /fake/com1 9600 <- 2E [статус 1]"}},
+    {"ProbeAnswered", Run::probe, {0x05, 0x03, 0x02, 0x00, 0x05, 0x89, 0x87},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- 05 03 02 00 05 89 87 | 0 \"ОК: нет ошибок\""}},
+    {"ProbeAbandonedByX", Run::probe_abandoned, {},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- нет ответа | прервано клавишей X"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, LineTraceTest, ::testing::ValuesIn(kTraceRows),
+                         [](const auto& row_info) { return std::string(row_info.param.name); });
+
+TEST(LineTraceFile, CannotBeOpenedSaysWhy) {
+    LineTrace trace;
+    const std::string error = trace.open("/nonexistent-folder/line.trace");
+    EXPECT_NE(error.find("/nonexistent-folder/line.trace: "), std::string::npos) << error;
+    EXPECT_FALSE(trace.is_open());
+}
