@@ -173,6 +173,11 @@ void TFglav::build_monitor(QVBoxLayout* column) {
     ListBox1->setAccessibleName(QStringLiteral("ИНФОРМАЦИОННОЕ ОКНО"));
     ListBox1->setAccessibleDescription(QStringLiteral("щелчок очищает, двойной щелчок скрывает"));
     ListBox1->viewport()->installEventFilter(this);
+    // Shown and hidden at every polling tick: keeping its place spares the
+    // window a new layout each time.
+    QSizePolicy keep_place = ListBox1->sizePolicy();
+    keep_place.setRetainSizeWhenHidden(true);
+    ListBox1->setSizePolicy(keep_place);
 
     auto* grid = new QGridLayout;
     grid->addWidget(Ltuda, 0, 0);

@@ -37,9 +37,9 @@ void TFglav::query_all() {
     if (code != rc::ok) {
         report_failure(code);
     } else {
-        page.LEres->setText(QString::number(dev_.res));
-        page.LEkol_step->setText(QString::number(dev_.kol_step));
-        page.LEpor_step->setText(QString::number(dev_.por_step));
+        show_text(page.LEres, QString::number(dev_.res));
+        show_text(page.LEkol_step, QString::number(dev_.kol_step));
+        show_text(page.LEpor_step, QString::number(dev_.por_step));
         show_light_and_mode();
     }
 
@@ -48,10 +48,10 @@ void TFglav::query_all() {
     if (code != rc::ok) {
         report_failure(code);
     } else {
-        page.LEizmproc->setText(measured_text(as_single(dev_.izmproc)));
-        page.LEizmznach->setText(measured_text(as_single(dev_.izmznach)));
-        page.LEizm_imp->setText(pulse_text(dev_.izm_imp));
-        page.LEstep->setText(step_text(dev_.step, dev_.tew, dev_.res, StepBase::full_query));
+        show_text(page.LEizmproc, measured_text(as_single(dev_.izmproc)));
+        show_text(page.LEizmznach, measured_text(as_single(dev_.izmznach)));
+        show_text(page.LEizm_imp, pulse_text(dev_.izm_imp));
+        show_text(page.LEstep, step_text(dev_.step, dev_.tew, dev_.res, StepBase::full_query));
     }
     if (failures_reported_ == failures_before && full_query_listener_) full_query_listener_();
 }

@@ -138,7 +138,7 @@ void TFglav::show_indicator() {
         for (std::size_t i = 0; i < positions.size(); ++i) {
             // Two characters per position, as the device sent them.
             const std::string pair = dev_.text.size() >= 2 * i + 2 ? dev_.text.substr(2 * i, 2) : std::string();
-            positions[i]->setText(QString::fromStdString(cp1251_to_utf8(pair)));
+            show_text(positions[i], QString::fromStdString(cp1251_to_utf8(pair)));
         }
         TabSheet1->set_display_colour(dev_.ci != 0 ? kDisplayRed : kDisplayGreen);
     }
@@ -219,7 +219,7 @@ void TFglav::read_single_value(const SingleValue& v) {
         report_failure(code);
         return;
     }
-    (TabSheet1->*v.box)->setText(v.text(dev_));
+    show_text(TabSheet1->*v.box, v.text(dev_));
 }
 
 void TFglav::LEresDblClick() { read_single_value(kRes); }

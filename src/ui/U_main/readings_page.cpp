@@ -137,6 +137,10 @@ QWidget* TReadingsPage::build_display_group() {
     return GB_CI;
 }
 
+void show_text(QLineEdit* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+}
+
 // A palette rather than a style sheet: the colour changes at every poll.
 void TReadingsPage::set_display_colour(const QColor& colour) {
     for (QLineEdit* position : display_positions()) {

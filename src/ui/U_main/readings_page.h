@@ -7,6 +7,12 @@ inline const QColor kDisplayGreen{0, 200, 0};
 inline const QColor kDisplayRed{Qt::red};
 
 class ClickFilter;
+class QLineEdit;
+
+// Sets a box's text where it differs: a poll that finds the same value
+// repaints nothing.
+void show_text(QLineEdit* box, const QString& text);
+
 class Picture;
 class QGroupBox;
 class QLabel;
