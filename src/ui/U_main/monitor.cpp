@@ -12,16 +12,19 @@ QString hex_bytes(const std::array<uint8_t, kBufferSize>& buffer, unsigned count
     return text;
 }
 
+// The one line of a monitor list, repainted at once.
 void show_line(QListWidget* list, const QString& text) {
-    list->clear();
-    list->addItem(text);
+    if (list->count() == 1)
+        list->item(0)->setText(text);
+    else {
+        list->clear();
+        list->addItem(text);
+    }
     list->repaint();
 }
 }  // namespace
 
 void TFglav::show_packets() {
-    LBtuda->clear();
-    LBsuda->clear();
     show_line(LBtuda, ex_.tx_len > 0 ? hex_bytes(ex_.tx, ex_.tx_len) : QStringLiteral("нет сообщений"));
     show_line(LBsuda, ex_.rx_count > 0
                           ? hex_bytes(ex_.rx, ex_.rx_count) + QStringLiteral(" dl=") + QString::number(ex_.rx_count)
