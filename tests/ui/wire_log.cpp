@@ -1,17 +1,22 @@
 #include "wire_log.h"
 
 #include <QTest>
-#include <regex>
 
 #include "rtu_frames.h"
 #include "sim_process.h"
 
+// A log line of a request: "  12.345 in  05 03 08 00 00 01 87 EE", maybe
+// followed by " -- why it was ignored".
 std::vector<std::string> requests_heard(const SimProcess& sim) {
-    static const std::regex in_line(R"(^\s*[0-9.]+ in  ([0-9A-F ]+?)\s*(--.*)?$)");
     std::vector<std::string> frames;
     for (const std::string& line : sim.log_lines()) {
-        std::smatch m;
-        if (std::regex_match(line, m, in_line)) frames.push_back(m[1]);
+        const std::size_t stamp = line.find_first_not_of(' ');
+        const std::size_t in = line.find(" in  ");
+        if (stamp == std::string::npos || in == std::string::npos || in <= stamp) continue;
+        if (line.find_first_not_of("0123456789.", stamp) != in) continue;
+        std::string frame = line.substr(in + 5, line.find(" --", in) - (in + 5));
+        frame.erase(frame.find_last_not_of(' ') + 1);
+        if (!frame.empty() && frame.find_first_not_of("0123456789ABCDEF ") == std::string::npos) frames.push_back(frame);
     }
     return frames;
 }
