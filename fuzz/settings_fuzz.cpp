@@ -13,13 +13,6 @@
 #include "settings/settings_file.h"
 
 namespace {
-class NoSelections : public ILinkSelections {
-public:
-    void select_port(int) override {}
-    void select_speed(int) override {}
-    void select_parity(int) override {}
-    void select_stopbit(int) override {}
-};
 
 // One private folder for the run, removed at exit.
 struct ScratchFile {
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TLinkSettings link;
     TDeviceState dev;
-    NoSelections selections;
+    NoLinkSelections selections;
     SettingsFile file(path, link, dev, selections);
     if (file.open_or_create()) {
         file.load_settings();

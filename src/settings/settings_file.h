@@ -20,6 +20,15 @@ public:
     virtual void select_stopbit(int index) = 0;  // CBstopbit: stop bits - 1
 };
 
+// For readers of the file that have no window to select in.
+class NoLinkSelections : public ILinkSelections {
+public:
+    void select_port(int) override {}
+    void select_speed(int) override {}
+    void select_parity(int) override {}
+    void select_stopbit(int) override {}
+};
+
 // The tool's own settings file (the settings holder TFMsetup): an INI file in
 // Windows-1251 with the sections "связь", "таймауты" and "к_настройки", and a
 // section "порты" that the user may add and the program only reads.

@@ -36,20 +36,12 @@ void set_up(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.csv);
 }
 
-// Selections are not needed to read the port names.
-class NoSelections : public ILinkSelections {
-public:
-    void select_port(int) override {}
-    void select_speed(int) override {}
-    void select_parity(int) override {}
-    void select_stopbit(int) override {}
-};
 
 PortPaths current_port_paths(const QString& settings_path) {
     if (!QFileInfo::exists(settings_path)) return {};
     TLinkSettings link;
     TDeviceState dev;
-    NoSelections selections;
+    NoLinkSelections selections;
     SettingsFile file(settings_path.toStdString(), link, dev, selections);
     if (!file.open_or_create()) return {};  // an existing file is only read
     return file.port_paths();
