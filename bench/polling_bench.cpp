@@ -100,7 +100,7 @@ void polling_cpu_row(int seconds) {
     glav.TabSheet1->RGtyp_opros->item(0)->click();
     glav.ToolButton1->trigger();  // period 1 s
     // For telling painting from the rest: the same polling with nothing to paint.
-    if (qEnvironmentVariableIsSet("POLLING_BENCH_HIDDEN")) glav.setAttribute(Qt::WA_DontShowOnScreen), glav.hide();
+    if (qEnvironmentVariableIsSet("POLLING_BENCH_HIDDEN")) glav.hide();
     const double cpu_before = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     // The event loop as the program runs it (QTest::qWait would wake every 10 ms).

@@ -17,8 +17,6 @@ public:
     Picture(Kind kind, QColor colour, const QString& object_name, const QString& accessible, QWidget* parent);
 
     Kind kind() const { return kind_; }
-    // For a blinking LED: whether it is lit at this moment.
-    bool lit() const { return lit_; }
     QSize sizeHint() const override;
 
     static constexpr int kBlinkHalfPeriodMs = 400;

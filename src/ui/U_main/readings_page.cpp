@@ -152,8 +152,6 @@ void TReadingsPage::set_display_colour(const QColor& colour) {
     }
 }
 
-QColor TReadingsPage::display_colour() const { return E_CI1->palette().color(QPalette::Text); }
-
 QLayout* TReadingsPage::build_keys_and_switches() {
     STkluchK1K2 = make_heading(this, "STkluchK1K2", QStringLiteral("выходные ключи"), QStringLiteral("выходные ключи и светодиоды"));
     Image_K1_off = new Picture(Kind::KeyOpen, {}, QStringLiteral("Image_K1_off"), QStringLiteral("ключ K1 разомкнут"), this);

@@ -50,7 +50,6 @@ public:
     QLabel* StaticText2 = nullptr;
     // The colour of the display's digits.
     void set_display_colour(const QColor& colour);
-    QColor display_colour() const;
     // The display positions from left to right.
     std::array<QLineEdit*, 4> display_positions() const { return {E_CI4, E_CI3, E_CI2, E_CI1}; }
 
