@@ -8,9 +8,8 @@
 
 #include "fakes/fake_platform.h"
 #include "fakes/fake_port.h"
-#include "link/serial_link.h"
+#include "protocol/core.h"
 #include "protocol/line_trace.h"
-#include "protocol/modbus_master.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
@@ -35,18 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     FakePlatform fp;
     FakePort port{fp.clock};
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link{ls, ex, port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
-    ModbusMaster master{link, ex, dev};
+    Core core{port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
     static LineTrace trace;
     static const bool trace_open = trace.open("/dev/null").empty();
-    if (trace_open) link.set_observer(&trace);
+    if (trace_open) core.link.set_observer(&trace);
 
-    link.set_speed(2);
+    core.link.set_speed(2);
     port.reply(std::vector<uint8_t>(data + 1, data + size));
-    const uint8_t code = exchange(master, data[0]);
-    const std::string line = packet_dump(code, ex);
+    const uint8_t code = exchange(core.master, data[0]);
+    const std::string line = packet_dump(code, core.ex);
     return line.empty() ? 1 : 0;  // packet_dump always gives the code's text
 }

@@ -5,19 +5,19 @@
 
 #include "fakes/fake_platform.h"
 #include "fakes/fake_port.h"
-#include "link/serial_link.h"
+#include "protocol/core.h"
 #include "protocol/crc.h"
-#include "protocol/modbus_master.h"
 
 // The core wired to a fake port on virtual time, at the window's creation values.
 struct CoreFixture : ::testing::Test {
     FakePlatform fp;
     FakePort port{fp.clock};
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link{ls, ex, port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
-    ModbusMaster master{link, ex, dev};
+    Core core{port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
+    TLinkSettings& ls = core.settings;
+    TExchange& ex = core.ex;
+    TDeviceState& dev = core.dev;
+    SerialLink& link = core.link;
+    ModbusMaster& master = core.master;
 
     void open_at_speed_code(unsigned code) {
         link.set_speed(code);
