@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "U_main/TFglav.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "link/speed_table.h"
 #include "sim_process.h"
 #include "ui_fixture.h"

@@ -20,7 +20,7 @@
 #include "U_message/TFmsg.h"
 #include "link/speed_table.h"
 #include "program.h"
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 #include "sim_process.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <map>
 
 #include "U_main/TFglav.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "sim_process.h"
 #include "ui_fixture.h"
 

@@ -32,16 +32,6 @@ std::string trimmed(const std::string& s) {
 }
 }  // namespace
 
-std::string hex_bytes(const uint8_t* bytes, size_t count) {
-    std::string text;
-    char hex[4];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
 LineTrace::LineTrace(Clock clock) : clock_(std::move(clock)) {}
 
 LineTrace::~LineTrace() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "protocol/hex_bytes.h"  // the trace writes frames with it
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,3 @@ private:
     int fd_ = -1;
     bool line_open_ = false;  // a reply's line waits for its check's outcome
 };
-
-// "05 03 08 00", capitals, one blank between bytes.
-std::string hex_bytes(const uint8_t* bytes, size_t count);

@@ -42,19 +42,19 @@ bool decode_holding(uint16_t address, uint16_t value, TLinkSettings& link, TDevi
 // (low word first, low byte first), the other pairs high word first.
 bool decode_input(uint16_t address, uint16_t value, uint16_t swapped, TDeviceState& dev) {
     switch (address) {
-        case 0x0010: dev.step = low_byte(value); return true;
-        case 0x0011: dev.izmproc = swapped; return true;
-        case 0x0012: dev.izmproc += uint32_t{swapped} << 16; return true;
-        case 0x0013: dev.izmznach = swapped; return true;
-        case 0x0014: dev.izmznach += uint32_t{swapped} << 16; return true;
-        case 0x0015: dev.izm_imp = uint32_t{value} << 16; return true;
-        case 0x0016: dev.izm_imp += value; return true;
-        case 0x0017: dev.proc = uint32_t{value} << 16; return true;
-        case 0x0018: dev.proc += value; return true;
-        case 0x0019: dev.te = uint32_t{value} << 16; return true;
-        case 0x001A: dev.te += value; return true;
-        case 0x001B: dev.procw = value / 10.0; return true;
-        case 0x001C: dev.tew = value / 10.0; return true;
+        case reg::step: dev.step = low_byte(value); return true;
+        case reg::izmproc: dev.izmproc = swapped; return true;
+        case reg::izmproc + 1: dev.izmproc += uint32_t{swapped} << 16; return true;
+        case reg::izmznach: dev.izmznach = swapped; return true;
+        case reg::izmznach + 1: dev.izmznach += uint32_t{swapped} << 16; return true;
+        case reg::izm_imp: dev.izm_imp = uint32_t{value} << 16; return true;
+        case reg::izm_imp + 1: dev.izm_imp += value; return true;
+        case reg::proc: dev.proc = uint32_t{value} << 16; return true;
+        case reg::proc + 1: dev.proc += value; return true;
+        case reg::te: dev.te = uint32_t{value} << 16; return true;
+        case reg::te + 1: dev.te += value; return true;
+        case reg::procw: dev.procw = value / 10.0; return true;
+        case reg::tew: dev.tew = value / 10.0; return true;
         case reg::ci: dev.ci = low_byte(value); return true;
         default: return address >= reg::name && address < reg::ci;  // texts only
     }

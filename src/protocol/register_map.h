@@ -19,7 +19,17 @@ inline constexpr uint16_t sum_res = 0x0A06;
 inline constexpr uint16_t proc_dopusk = 0x0A07;
 inline constexpr uint16_t setting_block = 0x0A00;
 inline constexpr uint16_t setting_block_count = 8;
-inline constexpr uint16_t measurement_block = 0x0010;
+// Input registers of the measurement block; a value of two registers takes
+// its name's address and the next.
+inline constexpr uint16_t step = 0x0010;
+inline constexpr uint16_t izmproc = 0x0011;   // 2 registers
+inline constexpr uint16_t izmznach = 0x0013;  // 2 registers
+inline constexpr uint16_t izm_imp = 0x0015;   // 2 registers
+inline constexpr uint16_t proc = 0x0017;      // 2 registers
+inline constexpr uint16_t te = 0x0019;        // 2 registers
+inline constexpr uint16_t procw = 0x001B;
+inline constexpr uint16_t tew = 0x001C;
+inline constexpr uint16_t measurement_block = step;
 inline constexpr uint16_t measurement_block_count = 13;
 inline constexpr uint16_t name = 0x0200;       // 3 registers, 6 characters
 inline constexpr uint16_t version = 0x020A;    // 5 registers, 10 characters

@@ -1,5 +1,7 @@
 #include "protocol/result_codes.h"
 
+#include "protocol/hex_bytes.h"
+
 #include <array>
 #include <cstdio>
 
@@ -30,13 +32,7 @@ std::string result_text(unsigned code) {
 std::string packet_dump(unsigned code, const TExchange& ex) {
     std::string line = result_text(code);
     if (ex.rx_count >= 1) {
-        line += " принято: ";
-        const unsigned last = ex.rx_count < kBufferSize ? ex.rx_count : kBufferSize - 1;
-        char hex[4];
-        for (unsigned i = 1; i <= last; ++i) {
-            std::snprintf(hex, sizeof hex, "%02X ", ex.rx[i]);
-            line += hex;
-        }
+        line += " принято: " + frame_hex(ex.rx, ex.rx_count);
     }
     return line;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 
 #include <array>
 #include <cstddef>

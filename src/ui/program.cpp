@@ -24,11 +24,16 @@ Program::Program(ProgramOptions options) {
     const QStringList help_data_folders =
         options.help_data_folders ? *options.help_data_folders : installed_help_folders(program_dir);
 
-    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep, guard_, messages, help, program_dir, help_data_folders});
+    const bool port_given = options.port && options.port_properties;
+    if (!port_given) port_kit_ = make_port_for(PortPaths{}.com1);
+    ISerialPort& port = port_given ? *options.port : *port_kit_.port;
+    IPortProperties& port_properties = port_given ? *options.port_properties : *port_kit_.properties;
+
+    glav_ = std::make_unique<TFglav>(
+        TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders});
     message_boxes_.set_parent(glav_.get());
     about_ = std::make_unique<TFabout>();
-    port_properties_ = std::make_unique<PosixPortProperties>(glav_->serial_port());
-    comdcb_ = std::make_unique<TFcomdcb>(glav_->link(), *port_properties_, glav_.get());
+    comdcb_ = std::make_unique<TFcomdcb>(glav_->link(), glav_->port_properties(), glav_.get());
     msetup_ = std::make_unique<TFMsetup>(*glav_, settings_path, messages);
     glav_->use_port_paths(options.port_paths ? *options.port_paths : msetup_->port_paths());
     msg_ = std::make_unique<TFmsg>();

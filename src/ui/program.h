@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "link/posix_port_properties.h"
+#include "link/port_factory.h"
 #include "link/serial_port.h"
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
@@ -27,6 +27,10 @@ struct ProgramOptions {
     QString settings_path;                 // default: the per-user config directory
     QString program_dir;                   // default: the executable's directory (help file)
     std::optional<QStringList> help_data_folders;  // default: the installed data folders
+    // The link's port and what the system reports about it; default: the
+    // port make_port_for() picks. Given together (a fake port for tests).
+    ISerialPort* port = nullptr;
+    IPortProperties* port_properties = nullptr;
 };
 
 // The program's five windows, created once each in their order and living
@@ -50,6 +54,7 @@ private:
     QtSleep sleep_;
     BusyInputGuard guard_;
     QtMessageBox message_boxes_;
+    PortKit port_kit_;  // when no other port is given; outlives the windows
     std::unique_ptr<TFhelp> help_window_;  // when no other viewer is given
 
     std::unique_ptr<TFglav> glav_;
@@ -57,6 +62,4 @@ private:
     std::unique_ptr<TFcomdcb> comdcb_;
     std::unique_ptr<TFMsetup> msetup_;
     std::unique_ptr<TFmsg> msg_;
-    // What the system reports about the link's port, for the inspection window.
-    std::unique_ptr<PosixPortProperties> port_properties_;
 };

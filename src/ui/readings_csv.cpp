@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "U_main/number_texts.h"
+#include "texts/number_texts.h"
 
 namespace {
 // The page's own text of a number, with a decimal point in place of the

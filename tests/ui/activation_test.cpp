@@ -12,7 +12,7 @@
 
 #include "U_about/TFabout.h"
 #include "U_main/TFglav.h"
-#include "U_main/readings_page.h"
+#include "pages/readings_page.h"
 #include "U_message/TFmsg.h"
 #include "U_obCOM/TFcomdcb.h"
 #include "rtu_frames.h"

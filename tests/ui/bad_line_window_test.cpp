@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "U_main/TFglav.h"
-#include "U_main/readings_page.h"
+#include "pages/readings_page.h"
 #include "U_message/TFmsg.h"
 #include "link/serial_link.h"
 #include "rtu_frames.h"

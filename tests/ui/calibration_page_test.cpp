@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "U_main/TFglav.h"
-#include "U_main/calibration_page.h"
-#include "U_main/number_texts.h"
+#include "pages/calibration_page.h"
+#include "texts/number_texts.h"
 #include "protocol/result_codes.h"
 #include "sim_wire.h"
 #include "ui_fixture.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "U_main/TFglav.h"
-#include "U_main/readings_page.h"
+#include "pages/readings_page.h"
 #include "command_line.h"
 #include "sim_process.h"
 #include "ui_fixture.h"

@@ -13,8 +13,8 @@
 #include <QRadioButton>
 
 #include "U_main/TFglav.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "ui_fixture.h"
 
 namespace {

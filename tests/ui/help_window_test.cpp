@@ -20,8 +20,8 @@
 #include "U_help/TFhelp.h"
 #include "U_help/help_file.h"
 #include "U_main/TFglav.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "ui_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cerrno>
 
 #include "U_main/TFglav.h"
-#include "U_main/up_down.h"
+#include "widgets/up_down.h"
 #include "link/serial_link.h"
 #include "ui_fixture.h"
 

@@ -11,9 +11,9 @@
 #include <QToolButton>
 
 #include "U_main/TFglav.h"
-#include "U_main/parameters_page.h"
-#include "U_main/readings_page.h"
-#include "U_main/up_down.h"
+#include "pages/parameters_page.h"
+#include "pages/readings_page.h"
+#include "widgets/up_down.h"
 #include "protocol/result_codes.h"
 #include "fakes/row_name.h"
 #include "sim_wire.h"

@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "U_main/TFglav.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
 #include "ui_fixture.h"

@@ -11,12 +11,12 @@
 #include <QTest>
 
 #include "U_main/TFglav.h"
-#include "U_main/calibration_page.h"
+#include "pages/calibration_page.h"
 #include "fakes/row_name.h"
-#include "U_main/number_texts.h"
-#include "U_main/pictures.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "texts/number_texts.h"
+#include "widgets/pictures.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "protocol/result_codes.h"
 #include "rtu_frames.h"
 #include "sim_process.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "U_main/search_times.h"
+#include "texts/search_times.h"
 #include "fakes/row_name.h"
 
 namespace {

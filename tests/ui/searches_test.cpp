@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "U_main/TFglav.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "U_message/TFmsg.h"
 #include "fakes/first_start_file.h"
 #include "fakes/row_name.h"

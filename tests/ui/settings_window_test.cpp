@@ -11,10 +11,10 @@
 
 #include "UMSetup/TFMsetup.h"
 #include "U_main/TFglav.h"
-#include "U_main/up_down.h"
+#include "widgets/up_down.h"
 #include "fakes/first_start_file.h"
 #include "link/serial_link.h"
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 #include "ui_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "U_obCOM/TFcomdcb.h"
 #include "fakes/first_start_file.h"
 #include "link/serial_link.h"
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 #include "protocol/crc.h"
 #include "ui_fixture.h"
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 #include "sim_process.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "U_main/TFglav.h"
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 
 void ShortLongWaits::sleep_ms(unsigned ms) {
     constexpr unsigned kLongWaitMs = 1000;

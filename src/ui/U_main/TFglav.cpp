@@ -23,42 +23,32 @@
 #include <QWindow>
 
 #include "U_about/TFabout.h"
-#include "U_main/calibration_page.h"
-#include "U_help/help_file.h"
+#include "pages/calibration_page.h"
+#include "U_main/device_exchange.h"
 #include "U_main/help_contexts.h"
-#include "U_main/link_texts.h"
-#include "U_main/parameters_page.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
-#include "U_main/up_down.h"
+#include "U_main/help_opening.h"
+#include "U_main/monitor_layout.h"
+#include "texts/link_texts.h"
+#include "U_main/packet_monitor.h"
+#include "pages/parameters_page.h"
+#include "pages/readings_page.h"
+#include "widgets/up_down.h"
 #include "U_message/TFmsg.h"
 #include "UMSetup/TFMsetup.h"
+#include "pages/calibration_controller.h"
+#include "pages/parameters_controller.h"
+#include "pages/polling_cycle.h"
+#include "pages/readings_controller.h"
+#include "searches/device_searches.h"
 #include "link/speed_table.h"
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 
 namespace {
 constexpr int kClockMs = 1000;
-
-// The init list: what the last port set-up used.
-struct InitLine {
-    const char* prefix;
-    unsigned (*value)(const TLinkSettings&);
-};
-constexpr std::array<InitLine, 9> kInitLines = {{
-    {"U=", [](const TLinkSettings& s) { return unsigned{s.baud}; }},
-    {"bytesize=", [](const TLinkSettings& s) { return unsigned{s.bytesize}; }},
-    {"P=", [](const TLinkSettings& s) { return unsigned{s.parity}; }},
-    {"Sp=", [](const TLinkSettings& s) { return unsigned{s.stopbit}; }},
-    {"RTI=", [](const TLinkSettings& s) { return unsigned{s.RIT}; }},
-    {"RTTM=", [](const TLinkSettings& s) { return unsigned{s.RTTM}; }},
-    {"RTTC=", [](const TLinkSettings& s) { return unsigned{s.RTTC}; }},
-    {"WTTM=", [](const TLinkSettings& s) { return unsigned{s.WTTM}; }},
-    {"WTTC=", [](const TLinkSettings& s) { return unsigned{s.WTTC}; }},
-}};
 
 // The system's long time format carries a time zone on some systems; the
 // clock shows hours, minutes and seconds only.
@@ -73,9 +63,9 @@ TFglav::TFglav(Services services)
     : sleep_(services.sleep),
       guard_(services.guard),
       messages_(services.messages),
-      help_(services.help),
-      program_dir_(services.program_dir),
-      help_data_folders_(services.help_data_folders) {
+      help_(services.help, services.messages, services.program_dir, services.help_data_folders),
+      port_properties_(services.port_properties),
+      core_(services.port, PortPaths{}, Platform{services.sleep, services.guard, services.messages}) {
     setObjectName(QStringLiteral("Fglav"));
     setWindowTitle(QStringLiteral("ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов"));
     setProperty(kHelpContextProperty, kHelpContextWindow);
@@ -100,14 +90,20 @@ TFglav::TFglav(Services services)
     PageControl1->addTab(TabSheet2, QStringLiteral("параметры"));
     PageControl1->addTab(TabSheet3, QStringLiteral("калибровка"));
     right->addWidget(PageControl1, 3);
-    build_monitor(right);
+    MonitorWidgets monitor = build_monitor(this, right);
 
     auto* layout = new QHBoxLayout(central);
     layout->addWidget(left);
     layout->addLayout(right, 1);
     setCentralWidget(central);
 
-    build_status_bar();
+    build_status_bar(this, monitor);
+    Ltuda = monitor.Ltuda;
+    LBtuda = monitor.LBtuda;
+    Lsuda = monitor.Lsuda;
+    LBsuda = monitor.LBsuda;
+    ListBox1 = monitor.ListBox1;
+    StatusBar1 = monitor.StatusBar1;
     build_toolbar_and_menu();
 
     Timer_system = new QTimer(this);
@@ -115,24 +111,56 @@ TFglav::TFglav(Services services)
     Timer_opros = new QTimer(this);
     Timer_opros->setObjectName(QStringLiteral("Timer_opros"));
 
-    use_port_paths(PortPaths{});
+    build_controllers();
     FormCreate();
     connect_handlers();
 }
 
-TFglav::~TFglav() = default;
+// The controllers go before the widgets that Qt deletes afterwards: the
+// signals those send on their way out reach neither.
+TFglav::~TFglav() {
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(PageControl1, nullptr, this, nullptr);
+}
+
+void TFglav::build_controllers() {
+    monitor_ = std::make_unique<PacketMonitor>(ex_, LBtuda, LBsuda, ListBox1, StatusBar1);
+    exchange_ = std::make_unique<DeviceExchange>(core_.master, *monitor_, messages_);
+    context_ = std::make_unique<WindowContext>(WindowContext{
+        core_, adr_scor_, sleep_, messages_, guard_, *monitor_, *exchange_,
+        [this](const std::function<void()>& body) { run_exclusive(body); }});
+    readings_ = std::make_unique<ReadingsController>(*TabSheet1, *context_);
+    parameters_ = std::make_unique<ParametersController>(*TabSheet2, *context_, TabSheet1->LEres, [this] {
+        Esysnum->setText(QString::number(settings_.sysnum));
+        UpDown_adr->set_position(settings_.sysnum);
+    });
+    calibration_ = std::make_unique<CalibrationController>(*TabSheet3, *context_, *readings_);
+    polling_ = std::make_unique<PollingCycle>(*context_, *readings_, *TabSheet1, ToolButton1, Timer_opros);
+    searches_ = std::make_unique<DeviceSearches>(*context_, *polling_, this, [this] {
+        activateWindow();
+        FormActivate();
+    });
+}
+
+bool TFglav::periodic_mode() const { return polling_->periodic_mode(); }
+bool TFglav::polling_on() const { return polling_->polling_on(); }
+void TFglav::set_polling_second_ms(int ms) { polling_->set_polling_second_ms(ms); }
+int TFglav::polling_second_ms() const { return polling_->polling_second_ms(); }
+void TFglav::query_all() { readings_->query_all(); }
+void TFglav::show_packets() { monitor_->show_packets(); }
+void TFglav::info(const QString& text) { monitor_->info(text); }
+void TFglav::set_full_query_listener(std::function<void()> listener) {
+    readings_->set_full_query_listener(std::move(listener));
+}
 
 void TFglav::FormCreate() {
     // TLinkSettings, TDeviceState and the exchange buffers start at their
     // creation values; the window's own part follows.
     adr_scor_.fill(0);
-    periodic_mode_ = false;
-    polling_on_ = false;
-    Timer_opros->stop();
-    Timer_opros->setInterval(polling_second_ms_);
+    polling_->reset();
     PageControl1->setCurrentIndex(0);
     shown_page_ = 0;
-    help_file_ = QString::fromLatin1(kHelpFileName);
+    help_.reset();
     CBport->setCurrentIndex(0);
     select_speed(settings_.scor - 1);
     select_parity(settings_.parity);
@@ -149,13 +177,12 @@ void TFglav::connect_handlers() {
     connect(CBscor, &QComboBox::activated, this, &TFglav::CBscorChange);
     connect(CBparity, &QComboBox::activated, this, &TFglav::CBparityChange);
     connect(CBstopbit, &QComboBox::activated, this, &TFglav::CBstopbitChange);
-    connect(CBtime_opros, &QComboBox::activated, this, &TFglav::CBtime_oprosChange);
+    connect(CBtime_opros, &QComboBox::activated, this, [this](int index) { polling_->CBtime_oprosChange(index); });
     connect(Esysnum, &QLineEdit::textChanged, this, &TFglav::EsysnumChange);
     UpDown_adr->on_changing = [this](int position) { UpDown_adrChangingEx(position); };
     connect(Binitport, &QPushButton::clicked, this, &TFglav::BinitportClick);
 
     connect(Timer_system, &QTimer::timeout, this, &TFglav::Timer_systemTimer);
-    connect(Timer_opros, &QTimer::timeout, this, &TFglav::Timer_oprosTimer);
 
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFglav::page_changed);
     connect(ToolButton10, &QAction::triggered, this, [this] { show_page(0); });
@@ -164,21 +191,14 @@ void TFglav::connect_handlers() {
     connect(N_params, &QAction::triggered, this, [this] { show_page(1); });
     connect(ToolButton11, &QAction::triggered, this, [this] { show_page(2); });
     connect(N_calibr, &QAction::triggered, this, [this] { show_page(2); });
-    connect_parameters_page();
-    connect_calibration_page();
 
-    connect(ToolButton1, &QAction::triggered, this, &TFglav::ToolButton1Click);
-    connect(TabSheet1->RGtyp_opros, &RadioGroup::item_clicked, this, &TFglav::RGtyp_oprosClick);
-    connect(TabSheet1->Bzapros, &QPushButton::clicked, this, &TFglav::BzaprosClick);
-    connect_readings_page();
+    connect(N_poisk_pribor, &QAction::triggered, this, [this] { searches_->N_poisk_priborClick(); });
+    connect(N_poisk_num, &QAction::triggered, this, [this] { searches_->N_poisk_numClick(); });
+    connect(N_poisk_scor, &QAction::triggered, this, [this] { searches_->N_poisk_scorClick(); });
+    connect(N_yes_otvet, &QAction::triggered, this, [this] { searches_->N_yes_otvetClick(); });
 
-    connect(N_poisk_pribor, &QAction::triggered, this, &TFglav::N_poisk_priborClick);
-    connect(N_poisk_num, &QAction::triggered, this, &TFglav::N_poisk_numClick);
-    connect(N_poisk_scor, &QAction::triggered, this, &TFglav::N_poisk_scorClick);
-    connect(N_yes_otvet, &QAction::triggered, this, &TFglav::N_yes_otvetClick);
-
-    connect(N_spravka, &QAction::triggered, this, &TFglav::N_spravkaClick);
-    connect(ToolButton13, &QAction::triggered, this, &TFglav::N_spravkaClick);
+    connect(N_spravka, &QAction::triggered, this, [this] { help_.N_spravkaClick(); });
+    connect(ToolButton13, &QAction::triggered, this, [this] { help_.N_spravkaClick(); });
     connect(N_about, &QAction::triggered, this, &TFglav::N_aboutClick);
     connect(N_obCOM, &QAction::triggered, this, &TFglav::N_obCOMClick);
     for (QAction* exit : {N_close, N_close1, ToolButton14}) connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -195,16 +215,10 @@ void TFglav::attach(TFabout* about, TFcomdcb* comdcb, TFMsetup* msetup, TFmsg* m
     comdcb_ = comdcb;
     msetup_ = msetup;
     msg_ = msg;
+    searches_->set_wait_window(msg);
 }
 
-void TFglav::use_port_paths(const PortPaths& paths) {
-    if (!link_) {
-        link_ = std::make_unique<SerialLink>(settings_, ex_, port_, paths, Platform{sleep_, guard_, messages_});
-        master_ = std::make_unique<ModbusMaster>(*link_, ex_, dev_);
-        return;
-    }
-    link_->set_paths(paths);
-}
+void TFglav::use_port_paths(const PortPaths& paths) { core_.link.set_paths(paths); }
 
 // --- Selections made by the settings file -------------------------------
 
@@ -251,10 +265,7 @@ void TFglav::focus_window_changed(QWindow* now) {
     QWindow* const before = last_focus_.data();
     last_focus_ = now;
     if (now == mine) {
-        if (search_ran_activation_ && msg_ && before == msg_->windowHandle()) {
-            search_ran_activation_ = false;  // the search ran it when it hid the wait window
-            return;
-        }
+        if (searches_->returned_from_wait_window(before)) return;  // the search ran it when it hid the wait window
         if (!activation_requested_ || is_other_nonmodal_window(before)) request_activation();
     } else if (before == mine && is_other_nonmodal_window(now)) {
         FormDeactivate();
@@ -281,25 +292,25 @@ void TFglav::FormActivate() {
     Ecur_sysnum->setText(QString::number(settings_.sysnum));
     CBtime_opros->setCurrentIndex(settings_.period_index < CBtime_opros->count() ? settings_.period_index : -1);
 
-    link_->set_speed(settings_.scor);
-    link_->set_last_init_result(link_->init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity,
+    core_.link.set_speed(settings_.scor);
+    core_.link.set_last_init_result(core_.link.init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity,
                                                          settings_.stopbit, settings_.bytesize));
 
-    if (master_->read_address() == rc::ok) {
+    if (core_.master.read_address() == rc::ok) {
         // The valid reply has just set sysnum to the address the device reports.
         adr_scor_[settings_.sysnum] = settings_.scor;
-        query_all();
+        readings_->query_all();
         Ed_nameClick();
         Ed_versionClick();
     }
 
     show_link_summary();
-    set_opros_interval(polling_second_ms_);
+    polling_->set_opros_interval(polling_->polling_second_ms());
     ++activation_count_;
     emit activated();
 }
 
-void TFglav::FormDeactivate() { Timer_opros->stop(); }
+void TFglav::FormDeactivate() { polling_->stop(); }
 
 void TFglav::show_link_summary() {
     for (std::size_t i = 0; i < 5; ++i) StatusBar1[i]->setText(link_panel_text(i, settings_));
@@ -318,7 +329,7 @@ void TFglav::run_exclusive(const std::function<void()>& body) {
     } catch (const SearchAborted&) {
         // Key X: the whole action ends here, without a message.
     }
-    if (activation_pending_ || tick_pending_)
+    if (activation_pending_ || polling_->tick_pending())
         QMetaObject::invokeMethod(this, &TFglav::run_deferred, Qt::QueuedConnection);
 }
 
@@ -327,9 +338,8 @@ void TFglav::run_deferred() {
     if (activation_pending_) {
         activation_pending_ = false;
         run_exclusive([this] { FormActivate(); });
-    } else if (tick_pending_) {
-        tick_pending_ = false;
-        if (Timer_opros->isActive()) Timer_oprosTimer();
+    } else if (polling_->tick_pending()) {
+        polling_->run_pending_tick();
     }
 }
 
@@ -370,21 +380,20 @@ void TFglav::EsysnumChange() { Ecur_sysnum->setText(QString::number(settings_.sy
 
 void TFglav::BinitportClick() {
     run_exclusive([this] {
-        link_->set_speed(settings_.scor);
-        link_->init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity, settings_.stopbit,
+        core_.link.set_speed(settings_.scor);
+        core_.link.init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity, settings_.stopbit,
                                  settings_.bytesize);
         write_init_list();
     });
 }
 
 void TFglav::write_init_list() {
-    for (std::size_t i = 0; i < kInitLines.size(); ++i) {
-        const QString text = QString::fromLatin1(kInitLines[i].prefix) + QString::number(kInitLines[i].value(settings_));
-        const int row = static_cast<int>(i);
+    const QStringList lines = init_list_texts(settings_);
+    for (int row = 0; row < lines.size(); ++row) {
         if (row < LB_initport->count())
-            LB_initport->item(row)->setText(text);
+            LB_initport->item(row)->setText(lines[row]);
         else
-            LB_initport->addItem(text);
+            LB_initport->addItem(lines[row]);
     }
 }
 
@@ -401,31 +410,13 @@ void TFglav::show_page(int index) { PageControl1->setCurrentIndex(index); }
 void TFglav::page_changed(int index) {
     const int before = shown_page_;
     shown_page_ = index;
-    if (before == 0 && index != 0) TabSheet1Hide();
-    if (index == 0 && before != 0) TabSheet1Show();
-    if (index == 1) TabSheet2Show();
-    if (index == 2) run_exclusive([this] { TabSheet3Show(); });
+    if (before == 0 && index != 0) polling_->TabSheet1Hide();
+    if (index == 0 && before != 0) polling_->TabSheet1Show();
+    if (index == 1) parameters_->TabSheet2Show();
+    if (index == 2) run_exclusive([this] { calibration_->TabSheet3Show(); });
 }
 
-void TFglav::N_spravkaClick() {
-    help_file_ = find_help_file(program_dir_, help_data_folders_);
-    open_help(0);
-}
-
-void TFglav::help_at_focus() { open_help(help_context_of(QApplication::focusWidget())); }
-
-void TFglav::open_help(int context) {
-    // The bare name, before the menu has been used, is looked for as the menu does.
-    const QString path =
-        QFileInfo(help_file_).isAbsolute() ? help_file_ : find_help_file(program_dir_, help_data_folders_);
-    if (!QFileInfo::exists(path)) {
-        messages_.show_message(QStringLiteral("Файл справки не найден: %1").arg(QDir::toNativeSeparators(path)).toStdString());
-        return;
-    }
-    if (!help_.open(path, context))
-        messages_.show_message(
-            QStringLiteral("Не удалось открыть файл справки: %1").arg(QDir::toNativeSeparators(path)).toStdString());
-}
+void TFglav::help_at_focus() { help_.open_help(help_context_of(QApplication::focusWidget())); }
 
 void TFglav::N_aboutClick() {
     if (!about_) return;
@@ -441,13 +432,8 @@ void TFglav::Ed_nameClick() { read_device_text(reg::name, 3, Ed_name); }
 void TFglav::Ed_versionClick() { read_device_text(reg::version, 5, Ed_version); }
 
 void TFglav::read_device_text(uint16_t first, uint16_t count, QLineEdit* box) {
-    master_->read_registers(fn::read_input_regs, first, count);
-    show_packets();
-    const uint8_t code = master_->check_answer_input_regs(first, count);
-    if (code == rc::ok)
+    if (exchange_->read(fn::read_input_regs, first, count) == rc::ok)
         box->setText(QString::fromStdString(cp1251_to_utf8(dev_.text)));
-    else
-        info(QString::fromStdString(packet_dump(code, ex_)));
     box->repaint();
 }
 

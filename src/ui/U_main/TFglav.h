@@ -7,13 +7,10 @@
 #include <functional>
 #include <memory>
 
-#include "link/exchange_buffers.h"
-#include "link/link_settings.h"
-#include "link/platform.h"
-#include "link/posix_serial_port.h"
-#include "link/serial_link.h"
-#include "protocol/device_state.h"
-#include "protocol/modbus_master.h"
+#include "U_main/help_opening.h"
+#include "U_main/window_context.h"
+#include "link/port_properties.h"
+#include "protocol/core.h"
 #include "settings/settings_file.h"
 
 class QAction;
@@ -29,7 +26,14 @@ class QToolBar;
 class QWindow;
 
 class BusyInputGuard;
+class CalibrationController;
+class DeviceExchange;
+class DeviceSearches;
 class IHelpViewer;
+class PacketMonitor;
+class ParametersController;
+class PollingCycle;
+class ReadingsController;
 class TCalibrationPage;
 class TFMsetup;
 class TFabout;
@@ -38,15 +42,12 @@ class TFmsg;
 class TParametersPage;
 class TReadingsPage;
 class UpDown;
-struct SingleValue;
-
-// The speed code at which each address 1..247 last answered, 0 for none;
-// index 0 is unused. Never saved.
-using AdrScor = std::array<uint8_t, 248>;
 
 // The main window: the link settings of the PC side, the pages, the packet
-// monitor and the information list. It owns the one TLinkSettings,
-// TDeviceState and pair of exchange buffers, and the serial link over them.
+// monitor and the information list. It owns the one Core (TLinkSettings,
+// TDeviceState, the exchange buffers, the serial link and the master) on the
+// port the program gives it, and hands the pages' controllers, the polling
+// cycle and the searches a WindowContext over it.
 class TFglav : public QMainWindow, public ILinkSelections {
     Q_OBJECT
 public:
@@ -56,6 +57,8 @@ public:
         BusyInputGuard& guard;  // also the key query
         IMessageBox& messages;
         IHelpViewer& help;
+        ISerialPort& port;                // the link's port, chosen by the program
+        IPortProperties& port_properties;  // what the system reports about it
         QString program_dir;  // where the help file lies: beside the executable
         QStringList help_data_folders = {};  // where else it lies once installed
     };
@@ -78,38 +81,39 @@ public:
     void show_packets();
     void info(const QString& text);
 
-    TLinkSettings& link_settings() { return settings_; }
-    TDeviceState& device() { return dev_; }
-    TExchange& exchange() { return ex_; }
+    Core& core() { return core_; }
+    TLinkSettings& link_settings() { return core_.settings; }
+    TDeviceState& device() { return core_.dev; }
+    TExchange& exchange() { return core_.ex; }
     AdrScor& adr_scor() { return adr_scor_; }
-    SerialLink& link() { return *link_; }
-    ModbusMaster& master() { return *master_; }
-    bool periodic_mode() const { return periodic_mode_; }
-    bool polling_on() const { return polling_on_; }
-    const QString& help_file() const { return help_file_; }
+    SerialLink& link() { return core_.link; }
+    ModbusMaster& master() { return core_.master; }
+    // What the pages, the polling cycle and the searches share.
+    WindowContext& context() { return *context_; }
+    bool periodic_mode() const;
+    bool polling_on() const;
+    const QString& help_file() const { return help_.help_file(); }
     // How long a second of the polling period lasts on the timer; tests
     // shorten it so that polling runs in milliseconds.
-    void set_polling_second_ms(int ms) { polling_second_ms_ = ms; }
-    int polling_second_ms() const { return polling_second_ms_; }
+    void set_polling_second_ms(int ms);
+    int polling_second_ms() const;
     // Activations run so far; each one has finished when this counts it.
     int activation_count() const { return activation_count_; }
 
     // Handlers reachable from the menu, the toolbar and the controls.
     void BinitportClick();
-    void N_spravkaClick();
+    void N_spravkaClick() { help_.N_spravkaClick(); }
     void N_aboutClick();
     void help_at_focus();  // F1
     void query_all();
-    // The display registers: one request, shown in the monitor and checked.
-    uint8_t read_display();
 
     // Port inspection window (port_window.cpp)
     void N_obCOMClick();
-    // The link's port itself, for what the system reports about it.
-    PosixSerialPort& serial_port() { return port_; }
+    // What the system reports about the link's port.
+    IPortProperties& port_properties() { return port_properties_; }
     // Field kit: told after each full query whose every exchange succeeded
     // (the readings go to the CSV file).
-    void set_full_query_listener(std::function<void()> listener) { full_query_listener_ = std::move(listener); }
+    void set_full_query_listener(std::function<void()> listener);
 
     // Left column
     QLabel* L_comp = nullptr;
@@ -188,8 +192,6 @@ private:
     // Building the window (TFglav_layout.cpp)
     void build_left_column(QWidget* parent, class QVBoxLayout* column);
     void build_top_row(class QHBoxLayout* row);
-    void build_monitor(class QVBoxLayout* column);
-    void build_status_bar();
     void build_toolbar_and_menu();
     void connect_handlers();
 
@@ -221,153 +223,47 @@ private:
     void Timer_systemTimer();
     void show_page(int index);
     void page_changed(int index);
-    void open_help(int context);
-
-    // Polling cycle (polling.cpp)
-    void Timer_oprosTimer();
-    void ToolButton1Click(bool down);
-    void polling_button_routine();
-    void start_polling();
-    void stop_polling();
-    void RGtyp_oprosClick(int index);
-    void CBtime_oprosChange(int index);
-    void BzaprosClick();
-    void TabSheet1Show();
-    void TabSheet1Hide();
-    void set_opros_interval(int ms);
-    void enable_opros();
 
     // Readings shown outside the pages
     void Ed_nameClick();
     void Ed_versionClick();
     void read_device_text(uint16_t first, uint16_t count, QLineEdit* box);
 
-    // Readings page (readings.cpp)
-    void connect_readings_page();
-    // A handler set off by a change the program made runs inside the one in
-    // progress; one set off by the user runs alone.
-    void run_or_join(const std::function<void()>& body);
-    void report_failure(uint8_t code);
-    void show_switches();
-    void show_indicator();
-    void show_v_ind();
-    void show_keys();
-    void show_light_and_mode();
-    void GB_CIClick();
-    void STkluchK1K2Click();
-    void STdinputsClick();
-    void TrackBar_lightChange(int position);
-    void RGv_indClick(int index);
-    void read_single_value(const SingleValue& v);
-    void LEresDblClick();
-    void LEkol_stepDblClick();
-    void LEpor_stepDblClick();
-    void LEstepClick();
-    void LEizmprocClick();
-    void LEizmznachClick();
-    void LEizm_impClick();
-    void LE_procClick();
-    void LE_teClick();
-    void LE_procwClick();
-    void LE_tewClick();
-    void LEizmprocDblClick();
-    void LEizmznachDblClick();
-
-    // Parameters page (parameters.cpp)
-    void connect_parameters_page();
-    void TabSheet2Show();
-    void show_pauses(unsigned code);
-    void read_parameter(uint16_t start, const std::function<void()>& show_value);
-    void B_read_resClick();
-    void B_read_kolstepClick();
-    void B_read_porstepClick();
-    void Bread_scorClick();
-    void Bread_parityClick();
-    void Bread_stopbitClick();
-    void Bread_sysnumClick();
-    void SB_izmresClick();
-    void SBint_write_sysnumClick();
-    void CBust_resChange(int index);
-    void Eust_kol_stepChange();
-    void Eust_por_stepChange();
-    void UpDown_kolstepChangingEx(int new_position);
-    void UpDown_porstepChangingEx(int new_position);
-    void CBint_scorChange(int index);
-    void Eint_sysnumChange();
-    void UpDown_int_adrChanging();
-    void UpDown_int_adrChangingEx(int new_position);
-
-    // Calibration page (calibration.cpp)
-    void connect_calibration_page();
-    void TabSheet3Show();
-    void read_cal_enable();
-    void SBizm_enableClick();
-    void B_cal0_oldClick();
-    void B_cal0_newClick();
-    void SB_save_cal0Click();
-    void B_cal100_oldClick();
-    void B_cal100_newClick();
-    void SB_save_cal100Click();
-    // One half: 0 for 0 %, 1 for 100 %.
-    void read_calibration_code(int half);
-    void measure_calibration_count(int half);
-    void save_calibration_code(int half);
-    void show_cal_display();
-
-    // Searches (searches.cpp)
-    void N_poisk_priborClick();
-    void N_poisk_numClick();
-    void N_poisk_scorClick();
-    void N_yes_otvetClick();
-    void number_search();
-    void speed_search();
-    void device_search();
-    void answer_check();
-    void search_addresses(int mode);  // 1: number search, 0: device search
-    void show_wait_window(const QString& text);
-    void hide_wait_window();  // the main window's activation runs here
-    void restart_polling_after_search();
-    void set_search_panel(std::size_t panel, const QString& text);
-    // Set while the focus comes back from the wait window that a search has
-    // hidden: the search has run the activation for that return itself.
-    bool search_ran_activation_ = false;
-
-    // Field kit
-    std::function<void()> full_query_listener_;
-    int failures_reported_ = 0;  // every failure the readings page reports
-
-
-    // State: one instance each for the whole run.
-    TLinkSettings settings_;
-    TDeviceState dev_;
-    TExchange ex_;
-    AdrScor adr_scor_{};
-    PosixSerialPort port_;
-    std::unique_ptr<SerialLink> link_;
-    std::unique_ptr<ModbusMaster> master_;
+    // The monitor, the exchange helper and the context, then the pages'
+    // controllers, the polling cycle and the searches over them.
+    void build_controllers();
 
     ISleep& sleep_;
     BusyInputGuard& guard_;
     IMessageBox& messages_;
-    IHelpViewer& help_;
-    const QString program_dir_;
-    const QStringList help_data_folders_;
+    HelpOpening help_;
+    IPortProperties& port_properties_;
+
+    // State: one instance each for the whole run.
+    Core core_;
+    TLinkSettings& settings_ = core_.settings;
+    TDeviceState& dev_ = core_.dev;
+    TExchange& ex_ = core_.ex;
+    AdrScor adr_scor_{};
+    std::unique_ptr<PacketMonitor> monitor_;
+    std::unique_ptr<DeviceExchange> exchange_;
+    std::unique_ptr<WindowContext> context_;
+    std::unique_ptr<ReadingsController> readings_;
+    std::unique_ptr<ParametersController> parameters_;
+    std::unique_ptr<CalibrationController> calibration_;
+    std::unique_ptr<PollingCycle> polling_;
+    std::unique_ptr<DeviceSearches> searches_;
 
     TFabout* about_ = nullptr;
     TFcomdcb* comdcb_ = nullptr;
     TFMsetup* msetup_ = nullptr;
     TFmsg* msg_ = nullptr;
 
-    bool periodic_mode_ = false;
-    bool polling_on_ = false;
-    int polling_second_ms_ = 1000;
-    QString help_file_;
     int shown_page_ = 0;
 
     bool first_shown_ = false;
     bool activation_requested_ = false;
     bool activation_pending_ = false;
-    bool tick_pending_ = false;
     int activation_count_ = 0;
     QPointer<QWindow> last_focus_;
 };

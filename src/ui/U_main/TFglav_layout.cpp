@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -17,13 +16,13 @@
 #include <QVBoxLayout>
 
 #include "U_main/TFglav.h"
-#include "U_main/calibration_page.h"
-#include "U_main/digit_filter.h"
+#include "pages/calibration_page.h"
+#include "widgets/digit_filter.h"
 #include "U_main/help_contexts.h"
-#include "U_main/link_texts.h"
-#include "U_main/parameters_page.h"
-#include "U_main/readings_page.h"
-#include "U_main/up_down.h"
+#include "texts/link_texts.h"
+#include "pages/parameters_page.h"
+#include "pages/readings_page.h"
+#include "widgets/up_down.h"
 
 namespace {
 
@@ -33,20 +32,6 @@ const QStringList kSpeeds = {QStringLiteral("4800"),  QStringLiteral("9600"),  Q
 const QStringList kPeriods = {QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("5"),   QStringLiteral("10"),
                               QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("120"), QStringLiteral("300")};
 const QStringList kStopbits = {QStringLiteral("1"), QStringLiteral("2")};
-
-struct PanelLayout {
-    int width;
-    const char* accessible_name;
-};
-// Widths and initial texts of the six status bar panels.
-constexpr std::array<PanelLayout, 6> kPanels = {{
-    {80, "порт"},
-    {80, "адрес"},
-    {120, "скорость"},
-    {100, "паритет"},
-    {100, "стопбит"},
-    {50, "сообщение"},
-}};
 
 QLabel* make_label(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -70,18 +55,6 @@ QLineEdit* make_box(QWidget* parent, const char* name, const QString& hint) {
     edit->setToolTip(hint);
     edit->setAccessibleName(hint);
     return edit;
-}
-
-QListWidget* make_one_line_list(QWidget* parent, const char* name, const QString& hint, QLabel* label) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setToolTip(hint);
-    list->setAccessibleName(label->text());
-    list->setAccessibleDescription(hint);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setFixedHeight(list->fontMetrics().height() + 2 * list->frameWidth() + 6);
-    label->setBuddy(list);
-    return list;
 }
 
 }  // namespace
@@ -160,49 +133,6 @@ void TFglav::build_top_row(QHBoxLayout* row) {
     row->addStretch(1);
     row->addWidget(Ed_name);
     row->addWidget(Ed_version);
-}
-
-void TFglav::build_monitor(QVBoxLayout* column) {
-    Ltuda = make_label(this, "Ltuda", QStringLiteral("ЗАПРОС:"));
-    LBtuda = make_one_line_list(this, "LBtuda", QStringLiteral("пакет, отправленный на прибор"), Ltuda);
-    Lsuda = make_label(this, "Lsuda", QStringLiteral("ОТВЕТ:"));
-    LBsuda = make_one_line_list(this, "LBsuda", QStringLiteral("ответный пакет от прибора"), Lsuda);
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setToolTip(QStringLiteral("ИНФОРМАЦИОННОЕ ОКНО"));
-    ListBox1->setAccessibleName(QStringLiteral("ИНФОРМАЦИОННОЕ ОКНО"));
-    ListBox1->setAccessibleDescription(QStringLiteral("щелчок очищает, двойной щелчок скрывает"));
-    ListBox1->viewport()->installEventFilter(this);
-    // Shown and hidden at every polling tick: keeping its place spares the
-    // window a new layout each time.
-    QSizePolicy keep_place = ListBox1->sizePolicy();
-    keep_place.setRetainSizeWhenHidden(true);
-    ListBox1->setSizePolicy(keep_place);
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(Ltuda, 0, 0);
-    grid->addWidget(LBtuda, 0, 1);
-    grid->addWidget(Lsuda, 1, 0);
-    grid->addWidget(LBsuda, 1, 1);
-    column->addLayout(grid);
-    column->addWidget(ListBox1);
-}
-
-void TFglav::build_status_bar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    for (std::size_t i = 0; i < kPanels.size(); ++i) {
-        auto* panel = new QLabel(initial_panel_text(i), bar);
-        panel->setObjectName(QStringLiteral("StatusBar1_panel%1").arg(i));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAccessibleName(QString::fromUtf8(kPanels[i].accessible_name));
-        // At least the panel's width, wider where the text needs it; the
-        // last panel takes the rest for its hints.
-        panel->setMinimumWidth(kPanels[i].width);
-        bar->addWidget(panel, i + 1 == kPanels.size() ? 1 : 0);
-        StatusBar1[i] = panel;
-    }
 }
 
 void TFglav::build_toolbar_and_menu() {

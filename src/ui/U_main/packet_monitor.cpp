@@ -1,15 +1,15 @@
-// The packet monitor and the information list.
+#include "U_main/packet_monitor.h"
+
+#include <QLabel>
 #include <QListWidget>
 
-#include "U_main/TFglav.h"
+#include "protocol/hex_bytes.h"
 
 namespace {
-QString hex_bytes(const std::array<uint8_t, kBufferSize>& buffer, unsigned count) {
-    QString text;
-    const unsigned last = count < kBufferSize ? count : kBufferSize - 1;
-    for (unsigned i = 1; i <= last; ++i)
-        text += QStringLiteral("%1 ").arg(buffer[i], 2, 16, QLatin1Char('0')).toUpper();
-    return text;
+constexpr std::size_t kHintPanel = 5;
+
+QString hex_text(const std::array<uint8_t, kBufferSize>& buffer, unsigned count) {
+    return QString::fromStdString(frame_hex(buffer, count));
 }
 
 // The one line of a monitor list, repainted at once.
@@ -24,12 +24,13 @@ void show_line(QListWidget* list, const QString& text) {
 }
 }  // namespace
 
-void TFglav::show_packets() {
-    show_line(LBtuda, ex_.tx_len > 0 ? hex_bytes(ex_.tx, ex_.tx_len) : QStringLiteral("нет сообщений"));
-    show_line(LBsuda, ex_.rx_count > 0
-                          ? hex_bytes(ex_.rx, ex_.rx_count) + QStringLiteral(" dl=") + QString::number(ex_.rx_count)
-                          : QStringLiteral("нет ответа"));
+void PacketMonitor::show_packets() {
+    show_line(sent_, ex_.tx_len > 0 ? hex_text(ex_.tx, ex_.tx_len) : QStringLiteral("нет сообщений"));
+    show_line(received_, ex_.rx_count > 0
+                             ? hex_text(ex_.rx, ex_.rx_count) + QStringLiteral(" dl=") + QString::number(ex_.rx_count)
+                             : QStringLiteral("нет ответа"));
 }
 
-// Appends without showing, selecting, scrolling or repainting the list.
-void TFglav::info(const QString& text) { ListBox1->addItem(text); }
+void PacketMonitor::info(const QString& text) { info_list_->addItem(text); }
+
+void PacketMonitor::set_hint(const QString& text) { panels_[kHintPanel]->setText(text); }

@@ -1,24 +1,26 @@
 // The calibration page: the flag that allows calibration from the PC, and
 // the two halves of the procedure that store the pulse counts measured at
 // 0 ohm and 1000 ohm as the device's calibration codes.
+#include "pages/calibration_controller.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "U_main/TFglav.h"
-#include "U_main/click_filter.h"
-#include "U_main/calibration_page.h"
-#include "U_main/number_texts.h"
-#include "protocol/cp1251.h"
+#include "widgets/click_filter.h"
+#include "U_main/device_exchange.h"
+#include "U_main/packet_monitor.h"
+#include "pages/calibration_page.h"
+#include "texts/number_texts.h"
+#include "pages/readings_controller.h"
+#include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 
 namespace {
-constexpr std::size_t kHintPanel = 5;
 // The user reads the stored code, then has this long before measuring.
 constexpr unsigned kReferenceWaitMs = 2000;
-constexpr uint16_t kPulseCount = 0x0015;  // izm_imp, two registers
 
 struct HalfRegisters {
     uint16_t code;        // the calibration code, two holding registers
@@ -38,154 +40,128 @@ void show_words(uint32_t value, QLineEdit* high, QLineEdit* low) {
 }
 }  // namespace
 
-void TFglav::connect_calibration_page() {
-    TCalibrationPage* page = TabSheet3;
-    const auto exclusive = [this](void (TFglav::*handler)()) {
-        return [this, handler] { run_exclusive([this, handler] { (this->*handler)(); }); };
+CalibrationController::CalibrationController(TCalibrationPage& page, WindowContext& ctx, ReadingsController& readings)
+    : page_(page), ctx_(ctx) {
+    connect_page(readings);
+}
+
+void CalibrationController::connect_page(ReadingsController& readings) {
+    const auto exclusive = [this](void (CalibrationController::*handler)()) {
+        return ctx_.exclusive([this, handler] { (this->*handler)(); });
     };
-    connect(page->STcal_enable, &QPushButton::clicked, this, exclusive(&TFglav::read_cal_enable));
-    connect(page->SBizm_enable, &QPushButton::clicked, this, exclusive(&TFglav::SBizm_enableClick));
-    connect(page->B_cal0_old, &QPushButton::clicked, this, exclusive(&TFglav::B_cal0_oldClick));
-    connect(page->B_cal0_new, &QPushButton::clicked, this, exclusive(&TFglav::B_cal0_newClick));
-    connect(page->SB_save_cal0, &QPushButton::clicked, this, exclusive(&TFglav::SB_save_cal0Click));
-    connect(page->B_cal100_old, &QPushButton::clicked, this, exclusive(&TFglav::B_cal100_oldClick));
-    connect(page->B_cal100_new, &QPushButton::clicked, this, exclusive(&TFglav::B_cal100_newClick));
-    connect(page->SB_save_cal100, &QPushButton::clicked, this, exclusive(&TFglav::SB_save_cal100Click));
+    QObject::connect(page_.STcal_enable, &QPushButton::clicked, &page_, exclusive(&CalibrationController::read_cal_enable));
+    QObject::connect(page_.SBizm_enable, &QPushButton::clicked, &page_, exclusive(&CalibrationController::SBizm_enableClick));
+    QObject::connect(page_.B_cal0_old, &QPushButton::clicked, &page_, exclusive(&CalibrationController::B_cal0_oldClick));
+    QObject::connect(page_.B_cal0_new, &QPushButton::clicked, &page_, exclusive(&CalibrationController::B_cal0_newClick));
+    QObject::connect(page_.SB_save_cal0, &QPushButton::clicked, &page_, exclusive(&CalibrationController::SB_save_cal0Click));
+    QObject::connect(page_.B_cal100_old, &QPushButton::clicked, &page_, exclusive(&CalibrationController::B_cal100_oldClick));
+    QObject::connect(page_.B_cal100_new, &QPushButton::clicked, &page_, exclusive(&CalibrationController::B_cal100_newClick));
+    QObject::connect(page_.SB_save_cal100, &QPushButton::clicked, &page_,
+                     exclusive(&CalibrationController::SB_save_cal100Click));
     // These two boxes read the percent value as the readings page's box does,
     // into that box.
-    for (QLineEdit* box : {page->LEcal_proc, page->LEcal_te}) {
+    for (QLineEdit* box : {page_.LEcal_proc, page_.LEcal_te}) {
         auto* clicks = new ClickFilter(box, ClickFilter::DoubleClick::distinct);
         box->setAccessibleDescription(
             QStringLiteral("щелчок: прочитать из прибора сопротивление в %; двойной щелчок: со служебными значениями"));
-        connect(clicks, &ClickFilter::clicked, this, exclusive(&TFglav::LEizmprocClick));
-        connect(clicks, &ClickFilter::double_clicked, this, exclusive(&TFglav::LEizmprocDblClick));
+        QObject::connect(clicks, &ClickFilter::clicked, &page_, ctx_.exclusive([&readings] { readings.LEizmprocClick(); }));
+        QObject::connect(clicks, &ClickFilter::double_clicked, &page_,
+                         ctx_.exclusive([&readings] { readings.LEizmprocDblClick(); }));
     }
 }
 
 // Showing the page puts both halves back to their start.
-void TFglav::TabSheet3Show() {
-    TCalibrationPage& page = *TabSheet3;
-    page.L_cal_title->setStyleSheet(QStringLiteral("color: green;"));
-    for (CalibrationHalf& h : page.halves) {
+void CalibrationController::TabSheet3Show() {
+    page_.L_cal_title->setStyleSheet(QStringLiteral("color: green;"));
+    for (CalibrationHalf& h : page_.halves) {
         h.set_reference->setEnabled(false);
         h.read_old->setEnabled(true);
         for (QPushButton* later : {h.measure, h.save}) later->setEnabled(false);
         for (QLineEdit* box : {h.old_code, h.old_high, h.old_low, h.new_count, h.new_high, h.new_low}) box->clear();
     }
-    for (QLineEdit* box : {page.LEcal_proc, page.LEcal_te, page.Ecal_CI4, page.Ecal_CI3, page.Ecal_CI2, page.Ecal_CI1})
+    for (QLineEdit* box : {page_.LEcal_proc, page_.LEcal_te, page_.Ecal_CI4, page_.Ecal_CI3, page_.Ecal_CI2, page_.Ecal_CI1})
         box->clear();
     read_cal_enable();
-    StatusBar1[kHintPanel]->setText(QStringLiteral(" Здесь можем откалибровать прибор заново "));
+    ctx_.monitor.set_hint(QStringLiteral(" Здесь можем откалибровать прибор заново "));
 }
 
-void TFglav::read_cal_enable() {
-    master_->read_registers(fn::read_holding, reg::cal_enable, 1);
-    show_packets();
-    const uint8_t code = master_->check_answer_holding(reg::cal_enable, 1);
-    if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
-        return;
-    }
+void CalibrationController::read_cal_enable() {
+    if (ctx_.exchange.read(fn::read_holding, reg::cal_enable, 1) != rc::ok) return;
     // A value the list has no entry for selects nothing.
-    QComboBox* flag = TabSheet3->CBenable_calibr;
-    flag->setCurrentIndex(dev_.cal_enable < flag->count() ? dev_.cal_enable : -1);
+    QComboBox* flag = page_.CBenable_calibr;
+    flag->setCurrentIndex(ctx_.core.dev.cal_enable < flag->count() ? ctx_.core.dev.cal_enable : -1);
 }
 
-void TFglav::SBizm_enableClick() {
-    const int index = TabSheet3->CBenable_calibr->currentIndex();
+void CalibrationController::SBizm_enableClick() {
+    const int index = page_.CBenable_calibr->currentIndex();
     if (index < 0) {
-        messages_.show_message("не выбрано, разрешена или запрещена калибровка от ПК; ничего не отправлено");
+        ctx_.messages.show_message("не выбрано, разрешена или запрещена калибровка от ПК; ничего не отправлено");
         return;
     }
-    master_->write_register(reg::cal_enable, static_cast<uint16_t>(index));
-    show_packets();
-    const uint8_t code = master_->check_answer_write(reg::cal_enable, 1);
-    if (code != rc::ok) info(QString::fromStdString(packet_dump(code, ex_)));
+    ctx_.exchange.write(reg::cal_enable, {static_cast<uint16_t>(index)});
 }
 
-void TFglav::B_cal0_oldClick() { read_calibration_code(0); }
-void TFglav::B_cal0_newClick() { measure_calibration_count(0); }
-void TFglav::SB_save_cal0Click() { save_calibration_code(0); }
-void TFglav::B_cal100_oldClick() { read_calibration_code(1); }
-void TFglav::B_cal100_newClick() { measure_calibration_count(1); }
-void TFglav::SB_save_cal100Click() { save_calibration_code(1); }
+void CalibrationController::B_cal0_oldClick() { read_calibration_code(0); }
+void CalibrationController::B_cal0_newClick() { measure_calibration_count(0); }
+void CalibrationController::SB_save_cal0Click() { save_calibration_code(0); }
+void CalibrationController::B_cal100_oldClick() { read_calibration_code(1); }
+void CalibrationController::B_cal100_newClick() { measure_calibration_count(1); }
+void CalibrationController::SB_save_cal100Click() { save_calibration_code(1); }
 
 // Steps 1 and 5.
-void TFglav::read_calibration_code(int half) {
-    CalibrationHalf& h = TabSheet3->halves[half];
+void CalibrationController::read_calibration_code(int half) {
+    CalibrationHalf& h = page_.halves[half];
     const uint16_t first = kHalves[half].code;
-    master_->read_registers(fn::read_holding, first, 2);
-    show_packets();
-    const uint8_t code = master_->check_answer_holding(first, 2);
-    if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
-        return;
-    }
-    const uint32_t stored = half == 0 ? dev_.cal0 : dev_.cal100;
+    if (ctx_.exchange.read(fn::read_holding, first, 2) != rc::ok) return;
+    const uint32_t stored = half == 0 ? ctx_.core.dev.cal0 : ctx_.core.dev.cal100;
     show_words(stored, h.old_high, h.old_low);
     h.old_code->setText(QString::number(stored));
     h.old_code->repaint();
     h.set_reference->setEnabled(true);
     // Time for the user to set the reference before measuring is offered.
-    sleep_.sleep_ms(kReferenceWaitMs);
+    ctx_.sleep.sleep_ms(kReferenceWaitMs);
     h.measure->setEnabled(true);
 }
 
 // Steps 3 and 7.
-void TFglav::measure_calibration_count(int half) {
-    TCalibrationPage& page = *TabSheet3;
-    CalibrationHalf& h = page.halves[half];
-    master_->read_registers(fn::read_input_regs, kPulseCount, 2);
-    show_packets();
-    uint8_t code = master_->check_answer_input_regs(kPulseCount, 2);
-    if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
-    } else {
-        h.new_count->setText(QString::number(dev_.izm_imp) + QStringLiteral(" импульсов"));
-        show_words(dev_.izm_imp, h.new_high, h.new_low);
+void CalibrationController::measure_calibration_count(int half) {
+    CalibrationHalf& h = page_.halves[half];
+    if (ctx_.exchange.read(fn::read_input_regs, reg::izm_imp, 2) == rc::ok) {
+        h.new_count->setText(QString::number(ctx_.core.dev.izm_imp) + QStringLiteral(" импульсов"));
+        show_words(ctx_.core.dev.izm_imp, h.new_high, h.new_low);
         // The whole input block, not shown in the monitor: the measured value
         // and a fresh pulse count.
-        code = master_->read_measurement_block();
+        const uint8_t code = ctx_.core.master.read_measurement_block();
         if (code != rc::ok) {
-            info(QString::fromStdString(packet_dump(code, ex_)));
+            ctx_.monitor.info(QString::fromStdString(packet_dump(code, ctx_.core.ex)));
         } else {
-            page.LEcal_proc->setText(measured_text(static_cast<double>(as_single(dev_.izmproc))));
-            page.LEcal_te->setText(measured_text(static_cast<double>(as_single(dev_.izmznach))));
+            page_.LEcal_proc->setText(measured_text(static_cast<double>(as_single(ctx_.core.dev.izmproc))));
+            page_.LEcal_te->setText(measured_text(static_cast<double>(as_single(ctx_.core.dev.izmznach))));
         }
         // The block's count, or the first read's when the block failed: what
         // this half's write stores, whatever is measured or polled meanwhile.
-        h.measured = dev_.izm_imp;
+        h.measured = ctx_.core.dev.izm_imp;
         h.save->setEnabled(true);
     }
     show_cal_display();
 }
 
 // Steps 4 and 8.
-void TFglav::save_calibration_code(int half) {
-    CalibrationHalf& h = TabSheet3->halves[half];
+void CalibrationController::save_calibration_code(int half) {
+    CalibrationHalf& h = page_.halves[half];
     read_cal_enable();  // shown only; the write goes ahead whatever it says
     const uint16_t first = kHalves[half].code;
     const uint16_t words[2] = {static_cast<uint16_t>(h.measured >> 16), static_cast<uint16_t>(h.measured & 0xFFFF)};
-    master_->write_registers(first, 2, words);
-    show_packets();
-    const uint8_t code = master_->check_answer_write(first, 2);
-    if (code != rc::ok)
-        messages_.show_message(packet_dump(code, ex_));
-    else
-        TabSheet3->ST_otvet->setText(QString::fromUtf8(kHalves[half].written));
+    if (ctx_.exchange.write(first, {words[0], words[1]}, DeviceExchange::Report::message_box) == rc::ok)
+        page_.ST_otvet->setText(QString::fromUtf8(kHalves[half].written));
     show_cal_display();
 }
 
-void TFglav::show_cal_display() {
-    const uint8_t code = read_display();
-    if (code != rc::ok) {
-        messages_.show_message(packet_dump(code, ex_));
-        return;
-    }
+void CalibrationController::show_cal_display() {
+    if (ctx_.exchange.read_display(DeviceExchange::Report::message_box) != rc::ok) return;
     // Two characters per position, leftmost first.
-    TCalibrationPage& page = *TabSheet3;
-    QLineEdit* const positions[] = {page.Ecal_CI4, page.Ecal_CI3, page.Ecal_CI2, page.Ecal_CI1};
-    const std::string& text = dev_.text;
+    QLineEdit* const positions[] = {page_.Ecal_CI4, page_.Ecal_CI3, page_.Ecal_CI2, page_.Ecal_CI1};
+    const std::string& text = ctx_.core.dev.text;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t at = 2 * i;
         positions[i]->setText(at < text.size() ? QString::fromStdString(cp1251_to_utf8(text.substr(at, 2))) : QString());

@@ -1,4 +1,4 @@
-#include "U_main/calibration_page.h"
+#include "pages/calibration_page.h"
 
 #include <QComboBox>
 #include <QFont>

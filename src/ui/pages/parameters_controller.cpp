@@ -1,24 +1,24 @@
 // The parameters page: reading R, N, U and the interface parameters, writing
 // R and the device address, and the pauses of a speed.
+#include "pages/parameters_controller.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
 #include <limits>
 #include <optional>
 
-#include "U_main/TFglav.h"
-#include "U_main/parameters_page.h"
-#include "U_main/readings_page.h"
-#include "U_main/up_down.h"
+#include "U_main/device_exchange.h"
+#include "U_main/packet_monitor.h"
+#include "pages/parameters_page.h"
+#include "widgets/up_down.h"
 #include "link/speed_table.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 
 namespace {
-constexpr std::size_t kHintPanel = 5;
 constexpr int kFirstRes = 5;  // CBust_res lists 5..20
 constexpr unsigned kStepsMin = 2, kStepsMax = 99;
 constexpr unsigned kAddressMin = 1, kAddressMax = 247;
@@ -51,233 +51,218 @@ std::string not_a_number(const QLineEdit* edit) {
 }
 }  // namespace
 
-void TFglav::connect_parameters_page() {
-    TParametersPage* page = TabSheet2;
+ParametersController::ParametersController(TParametersPage& page, WindowContext& ctx, QLineEdit* readings_res,
+                                           std::function<void()> address_written)
+    : page_(page), ctx_(ctx), readings_res_(readings_res), address_written_(std::move(address_written)) {
+    connect_page();
+}
+
+void ParametersController::connect_page() {
     const struct {
         QPushButton* button;
-        void (TFglav::*handler)();
+        void (ParametersController::*handler)();
     } kOperations[] = {
-        {page->B_read_res, &TFglav::B_read_resClick},       {page->B_read_kolstep, &TFglav::B_read_kolstepClick},
-        {page->B_read_porstep, &TFglav::B_read_porstepClick}, {page->Bread_scor, &TFglav::Bread_scorClick},
-        {page->Bread_parity, &TFglav::Bread_parityClick},   {page->Bread_stopbit, &TFglav::Bread_stopbitClick},
-        {page->Bread_sysnum, &TFglav::Bread_sysnumClick},   {page->SB_izmres, &TFglav::SB_izmresClick},
-        {page->SBint_write_sysnum, &TFglav::SBint_write_sysnumClick},
+        {page_.B_read_res, &ParametersController::B_read_resClick},
+        {page_.B_read_kolstep, &ParametersController::B_read_kolstepClick},
+        {page_.B_read_porstep, &ParametersController::B_read_porstepClick},
+        {page_.Bread_scor, &ParametersController::Bread_scorClick},
+        {page_.Bread_parity, &ParametersController::Bread_parityClick},
+        {page_.Bread_stopbit, &ParametersController::Bread_stopbitClick},
+        {page_.Bread_sysnum, &ParametersController::Bread_sysnumClick},
+        {page_.SB_izmres, &ParametersController::SB_izmresClick},
+        {page_.SBint_write_sysnum, &ParametersController::SBint_write_sysnumClick},
     };
     for (const auto& op : kOperations) {
         const auto handler = op.handler;
-        connect(op.button, &QPushButton::clicked, this, [this, handler] { run_exclusive([this, handler] { (this->*handler)(); }); });
+        QObject::connect(op.button, &QPushButton::clicked, &page_, ctx_.exclusive([this, handler] { (this->*handler)(); }));
     }
-    connect(page->CBust_res, &QComboBox::activated, this, &TFglav::CBust_resChange);
-    connect(page->CBint_scor, &QComboBox::activated, this, &TFglav::CBint_scorChange);
-    connect(page->Eust_kol_step, &QLineEdit::textChanged, this, &TFglav::Eust_kol_stepChange);
-    connect(page->Eust_por_step, &QLineEdit::textChanged, this, &TFglav::Eust_por_stepChange);
-    connect(page->Eint_sysnum, &QLineEdit::textChanged, this, &TFglav::Eint_sysnumChange);
-    page->UpDown_kolstep->on_changing = [this](int position) { UpDown_kolstepChangingEx(position); };
-    page->UpDown_porstep->on_changing = [this](int position) { UpDown_porstepChangingEx(position); };
-    page->UpDown_int_adr->on_changing = [this](int position) {
+    QObject::connect(page_.CBust_res, &QComboBox::activated, &page_, [this](int index) { CBust_resChange(index); });
+    QObject::connect(page_.CBint_scor, &QComboBox::activated, &page_, [this](int index) { CBint_scorChange(index); });
+    QObject::connect(page_.Eust_kol_step, &QLineEdit::textChanged, &page_, [this] { Eust_kol_stepChange(); });
+    QObject::connect(page_.Eust_por_step, &QLineEdit::textChanged, &page_, [this] { Eust_por_stepChange(); });
+    QObject::connect(page_.Eint_sysnum, &QLineEdit::textChanged, &page_, [this] { Eint_sysnumChange(); });
+    page_.UpDown_kolstep->on_changing = [this](int position) { UpDown_kolstepChangingEx(position); };
+    page_.UpDown_porstep->on_changing = [this](int position) { UpDown_porstepChangingEx(position); };
+    page_.UpDown_int_adr->on_changing = [this](int position) {
         UpDown_int_adrChanging();
         UpDown_int_adrChangingEx(position);
     };
 }
 
-void TFglav::TabSheet2Show() {
-    TParametersPage& page = *TabSheet2;
-    StatusBar1[kHintPanel]->setText(QStringLiteral(" Здесь можем менять параметры интерфейса и уставки"));
+void ParametersController::TabSheet2Show() {
+    ctx_.monitor.set_hint(QStringLiteral(" Здесь можем менять параметры интерфейса и уставки"));
 
-    page.Ecur_res->setText(QString::number(dev_.res));
-    page.Ecur_res->repaint();
-    page.Ecur_kolstep->setText(QString::number(dev_.kol_step));
-    page.Ecur_porstep->setText(QString::number(dev_.por_step));
+    page_.Ecur_res->setText(QString::number(ctx_.core.dev.res));
+    page_.Ecur_res->repaint();
+    page_.Ecur_kolstep->setText(QString::number(ctx_.core.dev.kol_step));
+    page_.Ecur_porstep->setText(QString::number(ctx_.core.dev.por_step));
 
-    page.CBust_res->setCurrentIndex(page.ust_res - kFirstRes);
-    page.Eust_kol_step->setText(QString::number(page.ust_kol_step));
-    page.Eust_por_step->setText(QString::number(page.ust_por_step));
+    page_.CBust_res->setCurrentIndex(page_.ust_res - kFirstRes);
+    page_.Eust_kol_step->setText(QString::number(page_.ust_kol_step));
+    page_.Eust_por_step->setText(QString::number(page_.ust_por_step));
 
-    page.CBint_scor->setCurrentIndex(page.int_scor - 1);
-    page.CBint_parity->setCurrentIndex(page.int_parity);
-    page.CBint_stopbit->setCurrentIndex(page.int_stopbit - 1);
-    page.Eint_sysnum->setText(QString::number(page.int_sysnum));
+    page_.CBint_scor->setCurrentIndex(page_.int_scor - 1);
+    page_.CBint_parity->setCurrentIndex(page_.int_parity);
+    page_.CBint_stopbit->setCurrentIndex(page_.int_stopbit - 1);
+    page_.Eint_sysnum->setText(QString::number(page_.int_sysnum));
 
-    page.Eint_cur_parity->setText(QString::number(settings_.parity));
-    page.Eint_cur_stopbit->setText(QString::number(settings_.stopbit));
-    page.Eint_cur_scor->setText(speed_text(settings_.scor));
-    page.Eint_cur_sysnum->setText(QString::number(settings_.sysnum));
+    page_.Eint_cur_parity->setText(QString::number(ctx_.core.settings.parity));
+    page_.Eint_cur_stopbit->setText(QString::number(ctx_.core.settings.stopbit));
+    page_.Eint_cur_scor->setText(speed_text(ctx_.core.settings.scor));
+    page_.Eint_cur_sysnum->setText(QString::number(ctx_.core.settings.sysnum));
 
-    show_pauses(settings_.scor);
-    ListBox1->show();
+    show_pauses(ctx_.core.settings.scor);
+    ctx_.monitor.info_list()->show();
 }
 
 // The speed table's row for a code; empty boxes for a code it has no row for.
-void TFglav::show_pauses(unsigned code) {
-    TParametersPage& page = *TabSheet2;
+void ParametersController::show_pauses(unsigned code) {
     if (!known_speed(code)) {
-        for (QLineEdit* box : {page.Enastr_tout_bytes, page.Enastr_tout_before, page.Enastr_tout_after}) box->clear();
+        for (QLineEdit* box : {page_.Enastr_tout_bytes, page_.Enastr_tout_before, page_.Enastr_tout_after}) box->clear();
         return;
     }
     const SpeedRow& row = speed_row(code);
-    page.Enastr_tout_bytes->setText(QString::number(row.byte_gap));
-    page.Enastr_tout_before->setText(QString::number(row.pause_before));
-    page.Enastr_tout_after->setText(QString::number(row.pause_after));
+    page_.Enastr_tout_bytes->setText(QString::number(row.byte_gap));
+    page_.Enastr_tout_before->setText(QString::number(row.pause_before));
+    page_.Enastr_tout_after->setText(QString::number(row.pause_after));
 }
 
 // --- Reads: one holding register each -------------------------------------
 
-void TFglav::read_parameter(uint16_t start, const std::function<void()>& show_value) {
-    master_->read_registers(fn::read_holding, start, 1);
-    show_packets();
-    const uint8_t code = master_->check_answer_holding(start, 1);
-    if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
-        return;
-    }
-    show_value();
+void ParametersController::read_parameter(uint16_t start, const std::function<void()>& show_value) {
+    if (ctx_.exchange.read(fn::read_holding, start, 1) == rc::ok) show_value();
 }
 
-void TFglav::B_read_resClick() {
+void ParametersController::B_read_resClick() {
     read_parameter(reg::res, [this] {
-        TabSheet2->Ecur_res->setText(QString::number(dev_.res));
-        TabSheet2->Ecur_res->repaint();
+        page_.Ecur_res->setText(QString::number(ctx_.core.dev.res));
+        page_.Ecur_res->repaint();
     });
 }
 
-void TFglav::B_read_kolstepClick() {
-    read_parameter(reg::kol_step, [this] { TabSheet2->Ecur_kolstep->setText(QString::number(dev_.kol_step)); });
+void ParametersController::B_read_kolstepClick() {
+    read_parameter(reg::kol_step, [this] { page_.Ecur_kolstep->setText(QString::number(ctx_.core.dev.kol_step)); });
 }
 
-void TFglav::B_read_porstepClick() {
-    read_parameter(reg::por_step, [this] { TabSheet2->Ecur_porstep->setText(QString::number(dev_.por_step)); });
+void ParametersController::B_read_porstepClick() {
+    read_parameter(reg::por_step, [this] { page_.Ecur_porstep->setText(QString::number(ctx_.core.dev.por_step)); });
 }
 
 // The list follows the device; the choice to write and the pause boxes stay.
-void TFglav::Bread_scorClick() {
+void ParametersController::Bread_scorClick() {
     read_parameter(reg::speed, [this] {
-        TabSheet2->CBint_scor->setCurrentIndex(known_speed(settings_.scor) ? settings_.scor - 1 : -1);
+        page_.CBint_scor->setCurrentIndex(known_speed(ctx_.core.settings.scor) ? ctx_.core.settings.scor - 1 : -1);
     });
 }
 
-void TFglav::Bread_parityClick() {
-    read_parameter(reg::parity, [this] { TabSheet2->Eint_cur_parity->setText(QString::number(settings_.parity)); });
+void ParametersController::Bread_parityClick() {
+    read_parameter(reg::parity, [this] { page_.Eint_cur_parity->setText(QString::number(ctx_.core.settings.parity)); });
 }
 
-void TFglav::Bread_stopbitClick() {
-    read_parameter(reg::stopbit, [this] { TabSheet2->Eint_cur_stopbit->setText(QString::number(settings_.stopbit)); });
+void ParametersController::Bread_stopbitClick() {
+    read_parameter(reg::stopbit, [this] { page_.Eint_cur_stopbit->setText(QString::number(ctx_.core.settings.stopbit)); });
 }
 
-void TFglav::Bread_sysnumClick() {
-    read_parameter(reg::address, [this] { TabSheet2->Eint_cur_sysnum->setText(QString::number(settings_.sysnum)); });
+void ParametersController::Bread_sysnumClick() {
+    read_parameter(reg::address, [this] { page_.Eint_cur_sysnum->setText(QString::number(ctx_.core.settings.sysnum)); });
 }
 
 // --- Writes -------------------------------------------------------------------
 
-void TFglav::SB_izmresClick() {
-    TParametersPage& page = *TabSheet2;
-    const int index = page.CBust_res->currentIndex();
+void ParametersController::SB_izmresClick() {
+    const int index = page_.CBust_res->currentIndex();
     if (index < 0) {
-        messages_.show_message("не выбрано сопротивление ступени R");
+        ctx_.messages.show_message("не выбрано сопротивление ступени R");
         return;
     }
     const auto res = static_cast<uint8_t>(index + kFirstRes);
-    master_->write_register(reg::res, res);
-    show_packets();
-    const uint8_t code = master_->check_answer_write(reg::res, 1);
-    if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
-        return;
-    }
-    dev_.res = res;
-    page.Ecur_res->setText(QString::number(res));
-    page.Ecur_res->repaint();
-    TabSheet1->LEres->setText(QString::number(res));
+    if (ctx_.exchange.write(reg::res, {res}) != rc::ok) return;
+    ctx_.core.dev.res = res;
+    page_.Ecur_res->setText(QString::number(res));
+    page_.Ecur_res->repaint();
+    readings_res_->setText(QString::number(res));
 }
 
-void TFglav::SBint_write_sysnumClick() {
-    TParametersPage& page = *TabSheet2;
-    const std::optional<uint64_t> typed = edit_number(page.Eint_sysnum);
+void ParametersController::SBint_write_sysnumClick() {
+    const std::optional<uint64_t> typed = edit_number(page_.Eint_sysnum);
     if (!typed) {
-        messages_.show_message(kCannotConvert);
+        ctx_.messages.show_message(kCannotConvert);
         return;
     }
     // An address the line cannot carry is refused before anything is sent.
     if (!in_range(*typed, kAddressMin, kAddressMax)) {
-        messages_.show_message("адрес прибора должен быть от 1 до 247, а задан " + page.Eint_sysnum->text().toStdString() +
+        ctx_.messages.show_message("адрес прибора должен быть от 1 до 247, а задан " + page_.Eint_sysnum->text().toStdString() +
                                "; ничего не отправлено");
         return;
     }
-    page.int_sysnum = static_cast<uint8_t>(*typed);
-    master_->write_register(reg::address, page.int_sysnum);
-    show_packets();
+    page_.int_sysnum = static_cast<uint8_t>(*typed);
     // The reply comes from the address in use when the request went out.
-    const uint8_t code = master_->check_answer_write(reg::address, 1);
-    if (code != rc::ok) {
-        info(QString::fromStdString(packet_dump(code, ex_)));
-        return;
-    }
-    settings_.sysnum = page.int_sysnum;
-    page.Eint_cur_sysnum->setText(QString::number(settings_.sysnum));
-    Esysnum->setText(QString::number(settings_.sysnum));
-    UpDown_adr->set_position(settings_.sysnum);
+    if (ctx_.exchange.write(reg::address, {page_.int_sysnum}) != rc::ok) return;
+    ctx_.core.settings.sysnum = page_.int_sysnum;
+    page_.Eint_cur_sysnum->setText(QString::number(ctx_.core.settings.sysnum));
+    address_written_();
 }
 
 // --- Choices --------------------------------------------------------------------
 
-void TFglav::CBust_resChange(int index) {
+void ParametersController::CBust_resChange(int index) {
     if (index < 0) return;  // no entry: nothing to take
-    TabSheet2->ust_res = static_cast<uint8_t>(index + kFirstRes);
+    page_.ust_res = static_cast<uint8_t>(index + kFirstRes);
 }
 
 // N and U are kept only within their up-down's range: a typed number beyond
 // it is not stored, nor cut to 8 bits.
-void TFglav::Eust_kol_stepChange() {
-    const std::optional<uint64_t> n = edit_number(TabSheet2->Eust_kol_step);
+void ParametersController::Eust_kol_stepChange() {
+    const std::optional<uint64_t> n = edit_number(page_.Eust_kol_step);
     if (!n) {
-        messages_.show_message(not_a_number(TabSheet2->Eust_kol_step));
+        ctx_.messages.show_message(not_a_number(page_.Eust_kol_step));
         return;
     }
-    if (in_range(*n, kStepsMin, kStepsMax)) TabSheet2->ust_kol_step = static_cast<uint8_t>(*n);
+    if (in_range(*n, kStepsMin, kStepsMax)) page_.ust_kol_step = static_cast<uint8_t>(*n);
 }
 
-void TFglav::Eust_por_stepChange() {
-    const std::optional<uint64_t> n = edit_number(TabSheet2->Eust_por_step);
+void ParametersController::Eust_por_stepChange() {
+    const std::optional<uint64_t> n = edit_number(page_.Eust_por_step);
     if (!n) {
-        messages_.show_message(not_a_number(TabSheet2->Eust_por_step));
+        ctx_.messages.show_message(not_a_number(page_.Eust_por_step));
         return;
     }
-    if (in_range(*n, kStepsMin, kStepsMax)) TabSheet2->ust_por_step = static_cast<uint8_t>(*n);
+    if (in_range(*n, kStepsMin, kStepsMax)) page_.ust_por_step = static_cast<uint8_t>(*n);
 }
 
-void TFglav::UpDown_kolstepChangingEx(int new_position) {
+void ParametersController::UpDown_kolstepChangingEx(int new_position) {
     if (in_range(static_cast<unsigned>(new_position), kStepsMin, kStepsMax))
-        TabSheet2->ust_kol_step = static_cast<uint8_t>(new_position);
+        page_.ust_kol_step = static_cast<uint8_t>(new_position);
 }
 
-void TFglav::UpDown_porstepChangingEx(int new_position) {
+void ParametersController::UpDown_porstepChangingEx(int new_position) {
     if (in_range(static_cast<unsigned>(new_position), kStepsMin, kStepsMax))
-        TabSheet2->ust_por_step = static_cast<uint8_t>(new_position);
+        page_.ust_por_step = static_cast<uint8_t>(new_position);
 }
 
-void TFglav::CBint_scorChange(int index) {
+void ParametersController::CBint_scorChange(int index) {
     if (index < 0) return;  // no entry: no row of the table to show
-    TabSheet2->int_scor = static_cast<uint8_t>(index + 1);
-    show_pauses(TabSheet2->int_scor);
+    page_.int_scor = static_cast<uint8_t>(index + 1);
+    show_pauses(page_.int_scor);
 }
 
 // The address to write is kept only within 1..247; the write itself checks
 // the edit's text again.
-void TFglav::Eint_sysnumChange() {
-    const std::optional<uint64_t> n = edit_number(TabSheet2->Eint_sysnum);
+void ParametersController::Eint_sysnumChange() {
+    const std::optional<uint64_t> n = edit_number(page_.Eint_sysnum);
     if (!n) {
-        messages_.show_message(not_a_number(TabSheet2->Eint_sysnum));
+        ctx_.messages.show_message(not_a_number(page_.Eint_sysnum));
         return;
     }
-    if (in_range(*n, kAddressMin, kAddressMax)) TabSheet2->int_sysnum = static_cast<uint8_t>(*n);
+    if (in_range(*n, kAddressMin, kAddressMax)) page_.int_sysnum = static_cast<uint8_t>(*n);
 }
 
-void TFglav::UpDown_int_adrChanging() {
-    const std::optional<uint64_t> n = edit_number(TabSheet2->Eint_sysnum);
-    if (n && in_range(*n, kAddressMin, kAddressMax)) TabSheet2->int_sysnum = static_cast<uint8_t>(*n);
+void ParametersController::UpDown_int_adrChanging() {
+    const std::optional<uint64_t> n = edit_number(page_.Eint_sysnum);
+    if (n && in_range(*n, kAddressMin, kAddressMax)) page_.int_sysnum = static_cast<uint8_t>(*n);
 }
 
-void TFglav::UpDown_int_adrChangingEx(int new_position) {
+void ParametersController::UpDown_int_adrChangingEx(int new_position) {
     if (in_range(static_cast<unsigned>(new_position), kAddressMin, kAddressMax))
-        TabSheet2->int_sysnum = static_cast<uint8_t>(new_position);
+        page_.int_sysnum = static_cast<uint8_t>(new_position);
 }

@@ -1,4 +1,4 @@
-#include "U_main/parameters_page.h"
+#include "pages/parameters_page.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -9,8 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "U_main/digit_filter.h"
-#include "U_main/up_down.h"
+#include "widgets/digit_filter.h"
+#include "widgets/up_down.h"
 
 namespace {
 

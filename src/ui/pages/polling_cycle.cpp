@@ -1,5 +1,8 @@
 // The full query and the polling cycle of the readings page.
+#include "pages/polling_cycle.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,156 +12,147 @@
 #include <QStyle>
 #include <QTimer>
 
-#include "U_main/TFglav.h"
-#include "U_main/number_texts.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "U_main/packet_monitor.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
+#include "pages/readings_controller.h"
 #include "link/speed_table.h"
-#include "platform/busy_input_guard.h"
 #include "protocol/result_codes.h"
 
 namespace {
-constexpr std::size_t kHintPanel = 5;
-
 const QString kRequestHint = QStringLiteral(" Для обновления информации нажмите кнопку \"запрос\" ");
 }  // namespace
 
-// Every group of the readings page, in this order; a failed read does not
-// stop the next one.
-void TFglav::query_all() {
-    TReadingsPage& page = *TabSheet1;
-    const int failures_before = failures_reported_;
-    show_switches();
-    show_indicator();
-    show_keys();
+PollingCycle::PollingCycle(WindowContext& ctx, ReadingsController& readings, TReadingsPage& page, QAction* button,
+                           QTimer* timer)
+    : ctx_(ctx), readings_(readings), page_(page), ToolButton1(button), Timer_opros(timer) {
+    QObject::connect(Timer_opros, &QTimer::timeout, Timer_opros, [this] { Timer_oprosTimer(); });
+    QObject::connect(ToolButton1, &QAction::triggered, ToolButton1, [this](bool down) { ToolButton1Click(down); });
+    QObject::connect(page_.RGtyp_opros, &RadioGroup::item_clicked, &page_, [this](int index) { RGtyp_oprosClick(index); });
+    QObject::connect(page_.Bzapros, &QPushButton::clicked, &page_, [this] { BzaprosClick(); });
+}
 
-    uint8_t code = master_->read_setting_block();
-    show_packets();
-    if (code != rc::ok) {
-        report_failure(code);
-    } else {
-        show_text(page.LEres, QString::number(dev_.res));
-        show_text(page.LEkol_step, QString::number(dev_.kol_step));
-        show_text(page.LEpor_step, QString::number(dev_.por_step));
-        show_light_and_mode();
-    }
+void PollingCycle::reset() {
+    periodic_mode_ = false;
+    polling_on_ = false;
+    Timer_opros->stop();
+    Timer_opros->setInterval(polling_second_ms_);
+}
 
-    code = master_->read_measurement_block();
-    show_packets();
-    if (code != rc::ok) {
-        report_failure(code);
-    } else {
-        show_text(page.LEizmproc, measured_text(as_single(dev_.izmproc)));
-        show_text(page.LEizmznach, measured_text(as_single(dev_.izmznach)));
-        show_text(page.LEizm_imp, pulse_text(dev_.izm_imp));
-        show_text(page.LEstep, step_text(dev_.step, dev_.tew, dev_.res, StepBase::full_query));
-    }
-    if (failures_reported_ == failures_before && full_query_listener_) full_query_listener_();
+void PollingCycle::stop() { Timer_opros->stop(); }
+
+void PollingCycle::restart_after_search() {
+    if (periodic_mode_) Timer_opros->start();
+}
+
+void PollingCycle::run_pending_tick() {
+    tick_pending_ = false;
+    if (Timer_opros->isActive()) Timer_oprosTimer();
 }
 
 // Enabling a running timer leaves its countdown alone.
-void TFglav::enable_opros() {
+void PollingCycle::enable_opros() {
     if (!Timer_opros->isActive()) Timer_opros->start();
 }
 
-void TFglav::set_opros_interval(int ms) {
+void PollingCycle::set_opros_interval(int ms) {
     // A new interval restarts the countdown; the same one does not.
     if (Timer_opros->interval() != ms) Timer_opros->setInterval(ms);
 }
 
-void TFglav::Timer_oprosTimer() {
-    if (guard_.busy()) {
+void PollingCycle::Timer_oprosTimer() {
+    if (ctx_.guard.busy()) {
         tick_pending_ = true;  // runs when the handler in progress ends
         return;
     }
-    run_exclusive([this] {
-        ListBox1->show();
-        if (adr_scor_[settings_.sysnum] == 0) {
-            info(QStringLiteral("scor=0 а скорость-то потерялась"));
-            StatusBar1[kHintPanel]->setText(QStringLiteral("  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) "));
+    ctx_.run_exclusive([this] {
+        ctx_.monitor.info_list()->show();
+        if (ctx_.adr_scor[ctx_.core.settings.sysnum] == 0) {
+            ctx_.monitor.info(QStringLiteral("scor=0 а скорость-то потерялась"));
+            ctx_.monitor.set_hint(QStringLiteral("  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) "));
             Timer_opros->stop();
         } else {
-            if (master_->read_address() != rc::ok) {
-                info(QStringLiteral("sys_num=%1 перестал отвечать на  scor=%2").arg(settings_.sysnum).arg(settings_.baud));
-                TabSheet1->RGtyp_opros->set_item_index(1);
+            if (ctx_.core.master.read_address() != rc::ok) {
+                ctx_.monitor.info(QStringLiteral("sys_num=%1 перестал отвечать на  scor=%2").arg(ctx_.core.settings.sysnum).arg(ctx_.core.settings.baud));
+                page_.RGtyp_opros->set_item_index(1);
                 Timer_opros->stop();
             } else {
-                query_all();
-                StatusBar1[kHintPanel]->setText(
-                    QStringLiteral(" Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= %1c)").arg(settings_.period));
+                readings_.query_all();
+                ctx_.monitor.set_hint(
+                    QStringLiteral(" Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= %1c)").arg(ctx_.core.settings.period));
             }
-            ListBox1->hide();
+            ctx_.monitor.info_list()->hide();
         }
-        set_opros_interval(settings_.period * polling_second_ms_);
+        set_opros_interval(ctx_.core.settings.period * polling_second_ms_);
     });
 }
 
-void TFglav::ToolButton1Click(bool /*down*/) {
+void PollingCycle::ToolButton1Click(bool /*down*/) {
     if (periodic_mode_)
         polling_button_routine();
     else
         ToolButton1->setChecked(false);
 }
 
-void TFglav::polling_button_routine() {
+void PollingCycle::polling_button_routine() {
     if (ToolButton1->isChecked())
         start_polling();
     else
         stop_polling();
 }
 
-void TFglav::start_polling() {
+void PollingCycle::start_polling() {
     ToolButton1->setText(QStringLiteral("стоп"));
-    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    ToolButton1->setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaStop));
     enable_opros();
     set_opros_interval(polling_second_ms_);  // the first tick one second after the press
     polling_on_ = true;
 }
 
-void TFglav::stop_polling() {
+void PollingCycle::stop_polling() {
     ToolButton1->setText(QStringLiteral("пуск"));
-    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    ToolButton1->setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
     Timer_opros->stop();
     polling_on_ = false;
 }
 
-void TFglav::RGtyp_oprosClick(int index) {
+void PollingCycle::RGtyp_oprosClick(int index) {
     if (index == 0) {
         periodic_mode_ = true;
-        StatusBar1[kHintPanel]->setText(QStringLiteral(" Для запуска периодического опроса нажмите кнопку ПУСК"));
+        ctx_.monitor.set_hint(QStringLiteral(" Для запуска периодического опроса нажмите кнопку ПУСК"));
     } else {
-        StatusBar1[kHintPanel]->setText(kRequestHint);
+        ctx_.monitor.set_hint(kRequestHint);
         periodic_mode_ = false;
         polling_on_ = false;
         Timer_opros->stop();
         ToolButton1->setChecked(false);
         polling_button_routine();
     }
-    TabSheet1->Bzapros->setVisible(!periodic_mode_);
+    page_.Bzapros->setVisible(!periodic_mode_);
 }
 
-void TFglav::CBtime_oprosChange(int index) {
+void PollingCycle::CBtime_oprosChange(int index) {
     if (index < 0 || index >= static_cast<int>(period_table.size())) return;
-    settings_.period_index = static_cast<uint8_t>(index);
-    settings_.period = period_table[settings_.period_index];
-    set_opros_interval(settings_.period * polling_second_ms_);
+    ctx_.core.settings.period_index = static_cast<uint8_t>(index);
+    ctx_.core.settings.period = period_table[ctx_.core.settings.period_index];
+    set_opros_interval(ctx_.core.settings.period * polling_second_ms_);
 }
 
-void TFglav::BzaprosClick() {
-    run_exclusive([this] {
-        ListBox1->show();
-        query_all();
+void PollingCycle::BzaprosClick() {
+    ctx_.run_exclusive([this] {
+        ctx_.monitor.info_list()->show();
+        readings_.query_all();
     });
 }
 
-void TFglav::TabSheet1Show() {
-    StatusBar1[kHintPanel]->setText(kRequestHint);
+void PollingCycle::TabSheet1Show() {
+    ctx_.monitor.set_hint(kRequestHint);
     if (polling_on_) {
         enable_opros();
-        StatusBar1[kHintPanel]->setText(QStringLiteral(" Идет периодический опрос каждые %1c").arg(settings_.period));
+        ctx_.monitor.set_hint(QStringLiteral(" Идет периодический опрос каждые %1c").arg(ctx_.core.settings.period));
     } else {
         Timer_opros->stop();
     }
 }
 
-void TFglav::TabSheet1Hide() { Timer_opros->stop(); }
+void PollingCycle::TabSheet1Hide() { Timer_opros->stop(); }

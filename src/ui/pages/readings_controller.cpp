@@ -1,5 +1,7 @@
-// The readings page: the group readers, the brightness and mode writes and
-// the single-value reads of its boxes.
+// The readings page: the group readers, the full query, the brightness and
+// mode writes and the single-value reads of its boxes.
+#include "pages/readings_controller.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,14 +9,13 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "U_main/TFglav.h"
-#include "U_main/click_filter.h"
-#include "U_main/number_texts.h"
-#include "U_main/pictures.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
-#include "platform/busy_input_guard.h"
-#include "protocol/cp1251.h"
+#include "widgets/click_filter.h"
+#include "U_main/device_exchange.h"
+#include "texts/number_texts.h"
+#include "widgets/pictures.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
+#include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 
@@ -44,203 +45,179 @@ const SingleValue kKolStep{&TReadingsPage::LEkol_step, fn::read_holding, reg::ko
                            [](const TDeviceState& d) { return QString::number(d.kol_step); }};
 const SingleValue kPorStep{&TReadingsPage::LEpor_step, fn::read_holding, reg::por_step, 1,
                            [](const TDeviceState& d) { return QString::number(d.por_step); }};
-const SingleValue kStep{&TReadingsPage::LEstep, fn::read_input_regs, 0x0010, 1, [](const TDeviceState& d) {
+const SingleValue kStep{&TReadingsPage::LEstep, fn::read_input_regs, reg::step, 1, [](const TDeviceState& d) {
                             return step_text(d.step, d.tew, d.res, StepBase::step_click);
                         }};
-const SingleValue kIzmproc{&TReadingsPage::LEizmproc, fn::read_input_regs, 0x0011, 2,
+const SingleValue kIzmproc{&TReadingsPage::LEizmproc, fn::read_input_regs, reg::izmproc, 2,
                            [](const TDeviceState& d) { return measured_text(as_single(d.izmproc)); }};
-const SingleValue kIzmznach{&TReadingsPage::LEizmznach, fn::read_input_regs, 0x0013, 2,
+const SingleValue kIzmznach{&TReadingsPage::LEizmznach, fn::read_input_regs, reg::izmznach, 2,
                             [](const TDeviceState& d) { return measured_text(as_single(d.izmznach)); }};
-const SingleValue kIzmImp{&TReadingsPage::LEizm_imp, fn::read_input_regs, 0x0015, 2,
+const SingleValue kIzmImp{&TReadingsPage::LEizm_imp, fn::read_input_regs, reg::izm_imp, 2,
                           [](const TDeviceState& d) { return pulse_text(d.izm_imp); }};
-const SingleValue kProc{&TReadingsPage::LE_proc, fn::read_input_regs, 0x0017, 2,
+const SingleValue kProc{&TReadingsPage::LE_proc, fn::read_input_regs, reg::proc, 2,
                         [](const TDeviceState& d) { return measured_text(as_single(d.proc)); }};
-const SingleValue kTe{&TReadingsPage::LE_te, fn::read_input_regs, 0x0019, 2,
+const SingleValue kTe{&TReadingsPage::LE_te, fn::read_input_regs, reg::te, 2,
                       [](const TDeviceState& d) { return measured_text(as_single(d.te)); }};
-const SingleValue kProcw{&TReadingsPage::LE_procw, fn::read_input_regs, 0x001B, 1,
+const SingleValue kProcw{&TReadingsPage::LE_procw, fn::read_input_regs, reg::procw, 1,
                          [](const TDeviceState& d) { return general_number_text(d.procw); }};
-const SingleValue kTew{&TReadingsPage::LE_tew, fn::read_input_regs, 0x001C, 1,
+const SingleValue kTew{&TReadingsPage::LE_tew, fn::read_input_regs, reg::tew, 1,
                        [](const TDeviceState& d) { return general_number_text(d.tew); }};
 }  // namespace
 
-void TFglav::connect_readings_page() {
-    TReadingsPage& page = *TabSheet1;
-    const auto on_click = [this](ClickFilter* source, void (TFglav::*handler)()) {
-        connect(source, &ClickFilter::clicked, this, [this, handler] { run_exclusive([this, handler] { (this->*handler)(); }); });
+ReadingsController::ReadingsController(TReadingsPage& page, WindowContext& ctx) : page_(page), ctx_(ctx) {
+    connect_page();
+}
+
+void ReadingsController::connect_page() {
+    const auto on_click = [this](ClickFilter* source, void (ReadingsController::*handler)()) {
+        QObject::connect(source, &ClickFilter::clicked, &page_, ctx_.exclusive([this, handler] { (this->*handler)(); }));
     };
-    const auto on_double_click = [this](ClickFilter* source, void (TFglav::*handler)()) {
-        connect(source, &ClickFilter::double_clicked, this,
-                [this, handler] { run_exclusive([this, handler] { (this->*handler)(); }); });
+    const auto on_double_click = [this](ClickFilter* source, void (ReadingsController::*handler)()) {
+        QObject::connect(source, &ClickFilter::double_clicked, &page_,
+                         ctx_.exclusive([this, handler] { (this->*handler)(); }));
     };
-    on_click(page.GB_CI_clicks, &TFglav::GB_CIClick);
-    connect(page.STkluchK1K2, &QPushButton::clicked, this, [this] { run_exclusive([this] { STkluchK1K2Click(); }); });
-    connect(page.STdinputs, &QPushButton::clicked, this, [this] { run_exclusive([this] { STdinputsClick(); }); });
-    on_double_click(page.LEres_clicks, &TFglav::LEresDblClick);
-    on_double_click(page.LEkol_step_clicks, &TFglav::LEkol_stepDblClick);
-    on_double_click(page.LEpor_step_clicks, &TFglav::LEpor_stepDblClick);
-    on_click(page.LEstep_clicks, &TFglav::LEstepClick);
-    on_click(page.LEizmproc_clicks, &TFglav::LEizmprocClick);
-    on_double_click(page.LEizmproc_clicks, &TFglav::LEizmprocDblClick);
-    on_click(page.LEizmznach_clicks, &TFglav::LEizmznachClick);
-    on_double_click(page.LEizmznach_clicks, &TFglav::LEizmznachDblClick);
-    on_click(page.LEizm_imp_clicks, &TFglav::LEizm_impClick);
+    on_click(page_.GB_CI_clicks, &ReadingsController::GB_CIClick);
+    QObject::connect(page_.STkluchK1K2, &QPushButton::clicked, &page_, ctx_.exclusive([this] { STkluchK1K2Click(); }));
+    QObject::connect(page_.STdinputs, &QPushButton::clicked, &page_, ctx_.exclusive([this] { STdinputsClick(); }));
+    on_double_click(page_.LEres_clicks, &ReadingsController::LEresDblClick);
+    on_double_click(page_.LEkol_step_clicks, &ReadingsController::LEkol_stepDblClick);
+    on_double_click(page_.LEpor_step_clicks, &ReadingsController::LEpor_stepDblClick);
+    on_click(page_.LEstep_clicks, &ReadingsController::LEstepClick);
+    on_click(page_.LEizmproc_clicks, &ReadingsController::LEizmprocClick);
+    on_double_click(page_.LEizmproc_clicks, &ReadingsController::LEizmprocDblClick);
+    on_click(page_.LEizmznach_clicks, &ReadingsController::LEizmznachClick);
+    on_double_click(page_.LEizmznach_clicks, &ReadingsController::LEizmznachDblClick);
+    on_click(page_.LEizm_imp_clicks, &ReadingsController::LEizm_impClick);
 
     // The program moves these controls too (the full query); their writes
     // then run inside the handler in progress.
-    connect(page.TrackBar_light, &QSlider::valueChanged, this,
-            [this](int position) { run_or_join([this, position] { TrackBar_lightChange(position); }); });
-    connect(page.RGv_ind, &RadioGroup::item_clicked, this,
-            [this](int index) { run_or_join([this, index] { RGv_indClick(index); }); });
+    QObject::connect(page_.TrackBar_light, &QSlider::valueChanged, &page_,
+                     [this](int position) { ctx_.run_or_join([this, position] { TrackBar_lightChange(position); }); });
+    QObject::connect(page_.RGv_ind, &RadioGroup::item_clicked, &page_,
+                     [this](int index) { ctx_.run_or_join([this, index] { RGv_indClick(index); }); });
 }
 
-void TFglav::run_or_join(const std::function<void()>& body) {
-    if (guard_.busy())
-        body();
-    else
-        run_exclusive(body);
-}
+// --- The full query ---------------------------------------------------------
 
-void TFglav::report_failure(uint8_t code) {
-    ++failures_reported_;
-    info(QString::fromStdString(packet_dump(code, ex_)));
+void ReadingsController::query_all() {
+    const TDeviceState& dev = ctx_.core.dev;
+    const int failures_before = ctx_.exchange.failures();
+    show_switches();
+    show_indicator();
+    show_keys();
+
+    if (ctx_.exchange.read_block(&ModbusMaster::read_setting_block) == rc::ok) {
+        show_text(page_.LEres, QString::number(dev.res));
+        show_text(page_.LEkol_step, QString::number(dev.kol_step));
+        show_text(page_.LEpor_step, QString::number(dev.por_step));
+        show_light_and_mode();
+    }
+
+    if (ctx_.exchange.read_block(&ModbusMaster::read_measurement_block) == rc::ok) {
+        show_text(page_.LEizmproc, measured_text(as_single(dev.izmproc)));
+        show_text(page_.LEizmznach, measured_text(as_single(dev.izmznach)));
+        show_text(page_.LEizm_imp, pulse_text(dev.izm_imp));
+        show_text(page_.LEstep, step_text(dev.step, dev.tew, dev.res, StepBase::full_query));
+    }
+    if (ctx_.exchange.failures() == failures_before && full_query_listener_) full_query_listener_();
 }
 
 // --- Group readers --------------------------------------------------------
 
-void TFglav::show_switches() {
-    master_->read_registers(fn::read_inputs, 0, 4);
-    const uint8_t code = master_->check_answer_inputs();
-    show_packets();
-    if (code != rc::ok) {
-        report_failure(code);
-        return;
-    }
-    TReadingsPage& page = *TabSheet1;
-    show_one_of(page.Image_swPR_on, page.Image_swPR, dev_.sw_PR);
-    show_one_of(page.Image_swST_on, page.Image_swST, dev_.sw_ST);
-    show_one_of(page.Image_swBL_on, page.Image_swBL, dev_.sw_BL);
-    show_one_of(page.Image_swZ_on, page.Image_swZ, dev_.sw_Z);
+void ReadingsController::show_switches() {
+    if (ctx_.exchange.read(fn::read_inputs, 0, 4) != rc::ok) return;
+    const TDeviceState& dev = ctx_.core.dev;
+    show_one_of(page_.Image_swPR_on, page_.Image_swPR, dev.sw_PR);
+    show_one_of(page_.Image_swST_on, page_.Image_swST, dev.sw_ST);
+    show_one_of(page_.Image_swBL_on, page_.Image_swBL, dev.sw_BL);
+    show_one_of(page_.Image_swZ_on, page_.Image_swZ, dev.sw_Z);
 }
 
-uint8_t TFglav::read_display() {
-    constexpr uint16_t kDisplayCount = 5;  // four positions, then ci
-    master_->read_registers(fn::read_input_regs, reg::display, kDisplayCount);
-    show_packets();
-    return master_->check_answer_input_regs(reg::display, kDisplayCount);
-}
-
-void TFglav::show_indicator() {
-    const uint8_t code = read_display();
-    if (code != rc::ok) {
-        report_failure(code);
-    } else {
-        const std::array<QLineEdit*, 4> positions = TabSheet1->display_positions();
+void ReadingsController::show_indicator() {
+    if (ctx_.exchange.read_display() == rc::ok) {
+        const TDeviceState& dev = ctx_.core.dev;
+        const std::array<QLineEdit*, 4> positions = page_.display_positions();
         for (std::size_t i = 0; i < positions.size(); ++i) {
             // Two characters per position, as the device sent them.
-            const std::string pair = dev_.text.size() >= 2 * i + 2 ? dev_.text.substr(2 * i, 2) : std::string();
+            const std::string pair = dev.text.size() >= 2 * i + 2 ? dev.text.substr(2 * i, 2) : std::string();
             show_text(positions[i], QString::fromStdString(cp1251_to_utf8(pair)));
         }
-        TabSheet1->set_display_colour(dev_.ci != 0 ? kDisplayRed : kDisplayGreen);
+        page_.set_display_colour(dev.ci != 0 ? kDisplayRed : kDisplayGreen);
     }
     show_v_ind();
 }
 
-void TFglav::show_v_ind() {
-    master_->read_registers(fn::read_holding, reg::v_ind, 1);
-    show_packets();
-    const uint8_t code = master_->check_answer_holding(reg::v_ind, 1);
-    if (code != rc::ok) {
-        report_failure(code);
-        return;
-    }
-    TabSheet1->ST_v_ind->setText(unit_text(dev_.v_ind));
+void ReadingsController::show_v_ind() {
+    if (ctx_.exchange.read(fn::read_holding, reg::v_ind, 1) != rc::ok) return;
+    page_.ST_v_ind->setText(unit_text(ctx_.core.dev.v_ind));
 }
 
-void TFglav::show_keys() {
-    master_->read_registers(fn::read_coils, 0, 8);
-    show_packets();
-    const uint8_t code = master_->check_answer_coils();
-    if (code != rc::ok) {
-        report_failure(code);
-        return;
-    }
-    TReadingsPage& page = *TabSheet1;
-    show_one_of(page.Image_K1_on, page.Image_K1_off, dev_.key_K1);
-    page.LkluchK1->setText(dev_.key_K1 ? QStringLiteral("K1 включен") : QStringLiteral("K1 выключен"));
-    show_one_of(page.Image_K2_on, page.Image_K2_off, dev_.key_K2);
-    page.LkluchK2->setText(dev_.key_K2 ? QStringLiteral("K2 включен") : QStringLiteral("K2 выключен"));
-    show_one_of(page.Image_svd_K1_on, page.Image_svd_K1_off, dev_.led_K1);
-    show_one_of(page.Image_svd_K2_on, page.Image_svd_K2_off, dev_.led_K2);
+void ReadingsController::show_keys() {
+    if (ctx_.exchange.read(fn::read_coils, 0, 8) != rc::ok) return;
+    const TDeviceState& dev = ctx_.core.dev;
+    show_one_of(page_.Image_K1_on, page_.Image_K1_off, dev.key_K1);
+    page_.LkluchK1->setText(dev.key_K1 ? QStringLiteral("K1 включен") : QStringLiteral("K1 выключен"));
+    show_one_of(page_.Image_K2_on, page_.Image_K2_off, dev.key_K2);
+    page_.LkluchK2->setText(dev.key_K2 ? QStringLiteral("K2 включен") : QStringLiteral("K2 выключен"));
+    show_one_of(page_.Image_svd_K1_on, page_.Image_svd_K1_off, dev.led_K1);
+    show_one_of(page_.Image_svd_K2_on, page_.Image_svd_K2_off, dev.led_K2);
     const auto show_led = [](Picture* off, Picture* on, Picture* blinking, bool lit, bool blinks) {
         off->setVisible(!lit);
         on->setVisible(lit && !blinks);
         blinking->setVisible(lit && blinks);
     };
-    show_led(page.Image_svd_P_off, page.Image_svd_P_on, page.Image_svd_P_mig, dev_.led_P, dev_.led_P_blink);
-    show_led(page.Image_svd_I_off, page.Image_svd_I_on, page.Image_svd_I_mig, dev_.led_I, dev_.led_I_blink);
+    show_led(page_.Image_svd_P_off, page_.Image_svd_P_on, page_.Image_svd_P_mig, dev.led_P, dev.led_P_blink);
+    show_led(page_.Image_svd_I_off, page_.Image_svd_I_on, page_.Image_svd_I_mig, dev.led_I, dev.led_I_blink);
 }
 
-void TFglav::GB_CIClick() { show_indicator(); }
-void TFglav::STkluchK1K2Click() { show_keys(); }
-void TFglav::STdinputsClick() { show_switches(); }
+void ReadingsController::GB_CIClick() { show_indicator(); }
+void ReadingsController::STkluchK1K2Click() { show_keys(); }
+void ReadingsController::STdinputsClick() { show_switches(); }
 
 // --- Settings the page writes ---------------------------------------------
 
-void TFglav::TrackBar_lightChange(int position) {
-    master_->write_register(reg::light, static_cast<uint16_t>(kLightMax - position));
-    show_packets();
-    const uint8_t code = master_->check_answer_write(reg::light, 1);
-    if (code != rc::ok) report_failure(code);
+void ReadingsController::TrackBar_lightChange(int position) {
+    ctx_.exchange.write(reg::light, {static_cast<uint16_t>(kLightMax - position)});
 }
 
-void TFglav::RGv_indClick(int index) {
+void ReadingsController::RGv_indClick(int index) {
     if (index < 0) return;  // no item chosen: nothing to write
-    master_->write_register(reg::v_ind, static_cast<uint16_t>(index + 1));
-    show_packets();
-    const uint8_t code = master_->check_answer_write(reg::v_ind, 1);
-    if (code != rc::ok) report_failure(code);
+    ctx_.exchange.write(reg::v_ind, {static_cast<uint16_t>(index + 1)});
 }
 
 // The controls follow the device's settings; a real change writes it back once.
-void TFglav::show_light_and_mode() {
-    TReadingsPage& page = *TabSheet1;
-    page.TrackBar_light->setValue(std::clamp(kLightMax - int{dev_.light}, 0, kLightMax));
-    page.RGv_ind->set_item_index(std::clamp(int{dev_.v_ind} - 1, -1, 2));
+void ReadingsController::show_light_and_mode() {
+    const TDeviceState& dev = ctx_.core.dev;
+    page_.TrackBar_light->setValue(std::clamp(kLightMax - int{dev.light}, 0, kLightMax));
+    page_.RGv_ind->set_item_index(std::clamp(int{dev.v_ind} - 1, -1, 2));
 }
 
 // --- Single values ----------------------------------------------------------
 
-void TFglav::read_single_value(const SingleValue& v) {
-    master_->read_registers(v.function, v.first, v.count);
-    show_packets();
-    const uint8_t code = v.function == fn::read_holding ? master_->check_answer_holding(v.first, v.count)
-                                                        : master_->check_answer_input_regs(v.first, v.count);
-    if (code != rc::ok) {
-        report_failure(code);
-        return;
-    }
-    show_text(TabSheet1->*v.box, v.text(dev_));
+void ReadingsController::read_single_value(const SingleValue& v) {
+    if (ctx_.exchange.read(v.function, v.first, v.count) != rc::ok) return;
+    show_text(page_.*v.box, v.text(ctx_.core.dev));
 }
 
-void TFglav::LEresDblClick() { read_single_value(kRes); }
-void TFglav::LEkol_stepDblClick() { read_single_value(kKolStep); }
-void TFglav::LEpor_stepDblClick() { read_single_value(kPorStep); }
-void TFglav::LEstepClick() { read_single_value(kStep); }
-void TFglav::LEizmprocClick() { read_single_value(kIzmproc); }
-void TFglav::LEizmznachClick() { read_single_value(kIzmznach); }
-void TFglav::LEizm_impClick() { read_single_value(kIzmImp); }
-void TFglav::LE_procClick() { read_single_value(kProc); }
-void TFglav::LE_teClick() { read_single_value(kTe); }
-void TFglav::LE_procwClick() { read_single_value(kProcw); }
-void TFglav::LE_tewClick() { read_single_value(kTew); }
+void ReadingsController::LEresDblClick() { read_single_value(kRes); }
+void ReadingsController::LEkol_stepDblClick() { read_single_value(kKolStep); }
+void ReadingsController::LEpor_stepDblClick() { read_single_value(kPorStep); }
+void ReadingsController::LEstepClick() { read_single_value(kStep); }
+void ReadingsController::LEizmprocClick() { read_single_value(kIzmproc); }
+void ReadingsController::LEizmznachClick() { read_single_value(kIzmznach); }
+void ReadingsController::LEizm_impClick() { read_single_value(kIzmImp); }
+void ReadingsController::LE_procClick() { read_single_value(kProc); }
+void ReadingsController::LE_teClick() { read_single_value(kTe); }
+void ReadingsController::LE_procwClick() { read_single_value(kProcw); }
+void ReadingsController::LE_tewClick() { read_single_value(kTew); }
 
-void TFglav::LEizmprocDblClick() {
+void ReadingsController::LEizmprocDblClick() {
     LEizmprocClick();
     LE_procClick();
     LE_procwClick();
 }
 
-void TFglav::LEizmznachDblClick() {
+void ReadingsController::LEizmznachDblClick() {
     LEizmznachClick();
     LE_teClick();
     LE_tewClick();

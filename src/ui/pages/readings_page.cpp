@@ -1,4 +1,4 @@
-#include "U_main/readings_page.h"
+#include "pages/readings_page.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,11 +9,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "U_main/click_filter.h"
+#include "widgets/click_filter.h"
 #include "U_main/help_contexts.h"
-#include "U_main/labelled_edit.h"
-#include "U_main/pictures.h"
-#include "U_main/radio_group.h"
+#include "widgets/labelled_edit.h"
+#include "widgets/pictures.h"
+#include "widgets/radio_group.h"
 
 namespace {
 using Kind = Picture::Kind;

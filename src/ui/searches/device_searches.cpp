@@ -1,12 +1,9 @@
-// The device searches of the menu "файл": which addresses answer at the
-// current speed (number search), at which speed the current address answers
-// (speed search), every device at every speed (device search), and whether
-// the current address answers at all (answer check).
-//
 // The searches keep the user-interface thread busy from start to end. The
 // user reaches them only through the key query: Q ends the loop over the
 // addresses after the current one, X abandons the search from inside a
 // silent probe (SearchAborted).
+#include "searches/device_searches.h"
+
 #include <QAction>
 #include <QColor>
 #include <QDateTime>
@@ -14,14 +11,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
-#include <QStatusBar>
-#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
-#include "U_main/TFglav.h"
-#include "U_main/search_times.h"
+#include "U_main/packet_monitor.h"
+#include "texts/search_times.h"
 #include "U_message/TFmsg.h"
+#include "pages/polling_cycle.h"
 #include "link/speed_table.h"
 #include "protocol/probe.h"
 #include "protocol/result_codes.h"
@@ -60,46 +58,55 @@ void show_last_line(QListWidget* list) {
 }
 }  // namespace
 
+DeviceSearches::DeviceSearches(WindowContext& ctx, PollingCycle& polling, QWidget* window,
+                               std::function<void()> activate)
+    : ctx_(ctx), polling_(polling), window_(window), activate_(std::move(activate)) {}
+
 // --- Menu handlers ---------------------------------------------------------
 
-void TFglav::N_poisk_numClick() { run_exclusive([this] { number_search(); }); }
-void TFglav::N_poisk_scorClick() { run_exclusive([this] { speed_search(); }); }
-void TFglav::N_poisk_priborClick() { run_exclusive([this] { device_search(); }); }
-void TFglav::N_yes_otvetClick() { run_exclusive([this] { answer_check(); }); }
+void DeviceSearches::N_poisk_numClick() { ctx_.run_exclusive([this] { number_search(); }); }
+void DeviceSearches::N_poisk_scorClick() { ctx_.run_exclusive([this] { speed_search(); }); }
+void DeviceSearches::N_poisk_priborClick() { ctx_.run_exclusive([this] { device_search(); }); }
+void DeviceSearches::N_yes_otvetClick() { ctx_.run_exclusive([this] { answer_check(); }); }
+
+bool DeviceSearches::returned_from_wait_window(const QWindow* before) {
+    if (!search_ran_activation_ || !msg_ || before != msg_->windowHandle()) return false;
+    search_ran_activation_ = false;
+    return true;
+}
 
 // --- The wait window and the polling timer around a search ---------------
 
-void TFglav::show_wait_window(const QString& text) {
+void DeviceSearches::show_wait_window(const QString& text) {
     search_ran_activation_ = false;
-    if (msg_) msg_->show_search(text, this);
+    if (msg_) msg_->show_search(text, window_);
 }
 
 // Hiding the wait window gives the input focus back to the main window,
 // whose activation runs right here, with what the search has left so far.
 // The focus change that the window system reports afterwards is the same
 // return and runs no second activation.
-void TFglav::hide_wait_window() {
+void DeviceSearches::hide_wait_window() {
     if (msg_) {
         search_ran_activation_ = true;
         msg_->hide();
     }
-    activateWindow();
-    FormActivate();
+    activate_();
 }
 
-void TFglav::restart_polling_after_search() {
-    if (periodic_mode_) Timer_opros->start();
+void DeviceSearches::restart_polling_after_search() {
+    polling_.restart_after_search();
 }
 
 // Paints the changed panel at once; the others show what they showed.
-void TFglav::set_search_panel(std::size_t panel, const QString& text) {
-    StatusBar1[panel]->setText(text);
-    StatusBar1[panel]->repaint();
+void DeviceSearches::set_search_panel(std::size_t panel, const QString& text) {
+    ctx_.monitor.panel(panel)->setText(text);
+    ctx_.monitor.panel(panel)->repaint();
 }
 
 // --- The loop over the addresses -------------------------------------------
 
-void TFglav::search_addresses(int mode) {
+void DeviceSearches::search_addresses(int mode) {
     const bool current_speed_only = mode == 1;  // the number search
     QString progress = QStringLiteral(".");
     bool progress_on_new_line = false;
@@ -107,84 +114,84 @@ void TFglav::search_addresses(int mode) {
     since_start.start();
     qint64 previous_step_ms = 0;
 
-    StatusBar1[kAddressPanel]->setText(QStringLiteral(" Номер: ") + num(settings_.sysnum));
+    ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(ctx_.core.settings.sysnum));
     set_search_panel(kMessagePanel, QStringLiteral(" идет поиск прибора"));
 
-    const uint8_t starting_address = settings_.sysnum;
-    IKeyQuery& keys = link_->platform().keys;
+    const uint8_t starting_address = ctx_.core.settings.sysnum;
+    IKeyQuery& keys = ctx_.core.link.platform().keys;
     keys.pressed_since_last_query(Key::Q);  // a press made before the search does not count
 
     for (int n = kFirstAddress; n <= kLastAddress; ++n) {
         const auto address = static_cast<uint8_t>(n);
-        settings_.sysnum = address;
+        ctx_.core.settings.sysnum = address;
         if (current_speed_only) {
             progress += QLatin1Char('.');
-            adr_scor_[address] = probe_current_speed(*master_, address);
+            ctx_.adr_scor[address] = probe_current_speed(ctx_.core.master, address);
             set_search_panel(kMessagePanel, QStringLiteral(" Номер: ") + num(address) + QStringLiteral(" ск=") +
-                                                num(adr_scor_[address]));
-            if (adr_scor_[address] != 0) progress += num(address) + QLatin1Char(' ');
-            if (progress_on_new_line || ListBox1->count() == 0)
-                ListBox1->addItem(progress);
+                                                num(ctx_.adr_scor[address]));
+            if (ctx_.adr_scor[address] != 0) progress += num(address) + QLatin1Char(' ');
+            if (progress_on_new_line || ctx_.monitor.info_list()->count() == 0)
+                ctx_.monitor.info_list()->addItem(progress);
             else
-                ListBox1->item(ListBox1->count() - 1)->setText(progress);
+                ctx_.monitor.info_list()->item(ctx_.monitor.info_list()->count() - 1)->setText(progress);
             progress_on_new_line = false;
             if (std::find(kProgressBreaks.begin(), kProgressBreaks.end(), n) != kProgressBreaks.end()) {
                 progress = QStringLiteral(" ");
                 progress_on_new_line = true;
             }
         } else {
-            adr_scor_[address] = scan_speeds(*master_, address);
+            ctx_.adr_scor[address] = scan_speeds(ctx_.core.master, address);
             const qint64 t = since_start.elapsed();
-            info(QStringLiteral(" №=") + num(address) + QStringLiteral("  V=") + num(adr_scor_[address]) +
+            ctx_.monitor.info(QStringLiteral(" №=") + num(address) + QStringLiteral("  V=") + num(ctx_.adr_scor[address]) +
                  QStringLiteral(" ... ") + clock_time_text(QTime::currentTime()) +
                  step_time_text(t - previous_step_ms) + running_total_text(t));
             previous_step_ms = t;
-            show_last_line(ListBox1);
+            show_last_line(ctx_.monitor.info_list());
         }
         if (keys.pressed_since_last_query(Key::Q)) {
-            info(QStringLiteral("оборвали поиск на ") + num(address) + QStringLiteral(" номере"));
+            ctx_.monitor.info(QStringLiteral("оборвали поиск на ") + num(address) + QStringLiteral(" номере"));
             break;
         }
     }
 
-    info(QLatin1Char(' ') + now_text() + QStringLiteral(" прошло  ") + total_time_text(since_start.elapsed()));
+    ctx_.monitor.info(QLatin1Char(' ') + now_text() + QStringLiteral(" прошло  ") + total_time_text(since_start.elapsed()));
 
     // Every address with a known speed counts, also one this search did not
     // reach; the port ends up at the speed of the highest.
-    settings_.sysnum = starting_address;
+    ctx_.core.settings.sysnum = starting_address;
     progress = QStringLiteral(" ");
     unsigned count = 0;
     for (int n = kFirstAddress; n <= kLastAddress; ++n) {
         const auto address = static_cast<uint8_t>(n);
-        if (adr_scor_[address] == 0) continue;
-        settings_.sysnum = address;
+        if (ctx_.adr_scor[address] == 0) continue;
+        ctx_.core.settings.sysnum = address;
         ++count;
         progress += num(address) + QLatin1Char(' ');
-        settings_.baud = speed_of(adr_scor_[address], settings_.baud);
-        link_->init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity, settings_.stopbit,
-                                 settings_.bytesize);
-        StatusBar1[kAddressPanel]->setText(QStringLiteral(" Номер: ") + num(settings_.sysnum));
-        StatusBar1[kSpeedPanel]->setText(QStringLiteral(" Скорость Обмена: ") + num(settings_.baud));
+        ctx_.core.settings.baud = speed_of(ctx_.adr_scor[address], ctx_.core.settings.baud);
+        ctx_.core.link.init_com_port_new(ctx_.core.settings.Com_port, ctx_.core.settings.baud, ctx_.core.settings.parity, ctx_.core.settings.stopbit,
+                                 ctx_.core.settings.bytesize);
+        ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(ctx_.core.settings.sysnum));
+        ctx_.monitor.panel(kSpeedPanel)->setText(QStringLiteral(" Скорость Обмена: ") + num(ctx_.core.settings.baud));
     }
     // The last letter of "Ответилo" is the Latin o, as the summary always read.
-    info(QStringLiteral("Ответил") + QLatin1Char('o') + QLatin1Char(':') + num(count) +
-         QStringLiteral(" приборов:   №№: ") + progress + QStringLiteral("  :! паритет:") + num(settings_.parity) +
-         QStringLiteral(" стопбит:") + num(settings_.stopbit) + QStringLiteral(" !"));
-    show_last_line(ListBox1);
+    ctx_.monitor.info(QStringLiteral("Ответил") + QLatin1Char('o') + QLatin1Char(':') + num(count) +
+         QStringLiteral(" приборов:   №№: ") + progress + QStringLiteral("  :! паритет:") + num(ctx_.core.settings.parity) +
+         QStringLiteral(" стопбит:") + num(ctx_.core.settings.stopbit) + QStringLiteral(" !"));
+    show_last_line(ctx_.monitor.info_list());
 }
 
 // --- The searches ----------------------------------------------------------
 
-void TFglav::number_search() {
-    Timer_opros->stop();
+void DeviceSearches::number_search() {
+    polling_.stop();
     show_wait_window(QStringLiteral("Подождите!... Идет ПОИСК НОМЕРОВ, отвечающих на скорость ") +
-                     num(settings_.baud) + QStringLiteral(" ..."));
-    ListBox1->show();
-    ListBox1->clear();
-    info(QStringLiteral(" ищем отвечающий № на скорости ") + num(settings_.baud) + line_codes(settings_));
-    info(QStringLiteral(" начало в: ") + now_text() + QStringLiteral(" ..."));
-    info(QStringLiteral(" "));  // the first progress line replaces it
-    ListBox1->repaint();
+                     num(ctx_.core.settings.baud) + QStringLiteral(" ..."));
+    ctx_.monitor.info_list()->show();
+    ctx_.monitor.info_list()->clear();
+    ctx_.monitor.info(QStringLiteral(" ищем отвечающий № на скорости ") + num(ctx_.core.settings.baud) + line_codes(ctx_.core.settings));
+    ctx_.monitor.info(QStringLiteral(" начало в: ") + now_text() + QStringLiteral(" ..."));
+    ctx_.monitor.info(QStringLiteral(" "));  // the first progress line replaces it
+    ctx_.monitor.info_list()->repaint();
 
     bool abandoned = false;
     try {
@@ -196,17 +203,17 @@ void TFglav::number_search() {
     set_search_panel(kMessagePanel, QStringLiteral(" "));
     hide_wait_window();
     if (!abandoned) {
-        const auto found = std::find_if(adr_scor_.begin() + kFirstAddress, adr_scor_.end(),
+        const auto found = std::find_if(ctx_.adr_scor.begin() + kFirstAddress, ctx_.adr_scor.end(),
                                         [](uint8_t code) { return code != 0; });
-        if (found != adr_scor_.end()) {
-            const auto address = static_cast<uint8_t>(found - adr_scor_.begin());
-            settings_.sysnum = address;
-            StatusBar1[kAddressPanel]->setText(QStringLiteral(" Номер: ") + num(address));
-            info(QStringLiteral("на скорости ") + num(speed_of(*found, settings_.baud)) +
+        if (found != ctx_.adr_scor.end()) {
+            const auto address = static_cast<uint8_t>(found - ctx_.adr_scor.begin());
+            ctx_.core.settings.sysnum = address;
+            ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(address));
+            ctx_.monitor.info(QStringLiteral("на скорости ") + num(speed_of(*found, ctx_.core.settings.baud)) +
                  QStringLiteral(" отозвался №") + num(address) + QStringLiteral("  [ Pb=") +
-                 num(settings_.parity) + QStringLiteral(" , Sb=") + num(settings_.stopbit) + QStringLiteral(" ]"));
+                 num(ctx_.core.settings.parity) + QStringLiteral(" , Sb=") + num(ctx_.core.settings.stopbit) + QStringLiteral(" ]"));
         } else {
-            messages_.show_message((QStringLiteral("на скорости ") + num(settings_.baud) +
+            ctx_.messages.show_message((QStringLiteral("на скорости ") + num(ctx_.core.settings.baud) +
                                     QStringLiteral(" не отвечает ни один номер из 1..247"))
                                        .toStdString());
         }
@@ -214,55 +221,55 @@ void TFglav::number_search() {
     restart_polling_after_search();
 }
 
-void TFglav::speed_search() {
-    Timer_opros->stop();
-    ListBox1->show();
-    ListBox1->clear();
-    show_wait_window(QStringLiteral("Подождите!... Идет ПОИСК СКОРОСТИ для номера ") + num(settings_.sysnum) +
+void DeviceSearches::speed_search() {
+    polling_.stop();
+    ctx_.monitor.info_list()->show();
+    ctx_.monitor.info_list()->clear();
+    show_wait_window(QStringLiteral("Подождите!... Идет ПОИСК СКОРОСТИ для номера ") + num(ctx_.core.settings.sysnum) +
                      QStringLiteral(" ...."));
-    info(QStringLiteral(" ищем скорость для №=") + num(settings_.sysnum) + line_codes(settings_));
-    info(QStringLiteral(" начало в: ") + now_text() + QStringLiteral(" ..."));
-    ListBox1->repaint();
-    set_search_panel(kMessagePanel, QStringLiteral("№") + num(settings_.sysnum) + QStringLiteral(" ищет скорость "));
+    ctx_.monitor.info(QStringLiteral(" ищем скорость для №=") + num(ctx_.core.settings.sysnum) + line_codes(ctx_.core.settings));
+    ctx_.monitor.info(QStringLiteral(" начало в: ") + now_text() + QStringLiteral(" ..."));
+    ctx_.monitor.info_list()->repaint();
+    set_search_panel(kMessagePanel, QStringLiteral("№") + num(ctx_.core.settings.sysnum) + QStringLiteral(" ищет скорость "));
 
-    const uint8_t address = settings_.sysnum;
+    const uint8_t address = ctx_.core.settings.sysnum;
     uint8_t found = 0;
     try {
-        found = adr_scor_[address] = scan_speeds(*master_, address);
+        found = ctx_.adr_scor[address] = scan_speeds(ctx_.core.master, address);
     } catch (const SearchAborted&) {
         hide_wait_window();
         restart_polling_after_search();
         return;
     }
 
-    info(QStringLiteral(" конец в: ") + now_text());
+    ctx_.monitor.info(QStringLiteral(" конец в: ") + now_text());
     hide_wait_window();
     if (found != 0) {
-        settings_.baud = speed_of(found, settings_.baud);
-        if (link_->init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity, settings_.stopbit,
-                                     settings_.bytesize) != 0) {
-            info(QStringLiteral("ошибочка вышла dcb не желает init"));
+        ctx_.core.settings.baud = speed_of(found, ctx_.core.settings.baud);
+        if (ctx_.core.link.init_com_port_new(ctx_.core.settings.Com_port, ctx_.core.settings.baud, ctx_.core.settings.parity, ctx_.core.settings.stopbit,
+                                     ctx_.core.settings.bytesize) != 0) {
+            ctx_.monitor.info(QStringLiteral("ошибочка вышла dcb не желает init"));
         } else {
-            set_search_panel(kMessagePanel, QStringLiteral(" Ответил на Скорость Обмена: ") + num(settings_.baud));
-            info(QStringLiteral("№") + num(settings_.sysnum) + QStringLiteral(" ответил на ") + num(settings_.baud) +
-                 line_codes(settings_));
+            set_search_panel(kMessagePanel, QStringLiteral(" Ответил на Скорость Обмена: ") + num(ctx_.core.settings.baud));
+            ctx_.monitor.info(QStringLiteral("№") + num(ctx_.core.settings.sysnum) + QStringLiteral(" ответил на ") + num(ctx_.core.settings.baud) +
+                 line_codes(ctx_.core.settings));
         }
     } else {
-        messages_.show_message((QStringLiteral("№") + num(settings_.sysnum) +
+        ctx_.messages.show_message((QStringLiteral("№") + num(ctx_.core.settings.sysnum) +
                                 QStringLiteral(" не отвечает ни на одной из скоростей ") + QStringLiteral("  при Pb=") +
-                                num(settings_.parity) + QStringLiteral(" и Sb=") + num(settings_.stopbit))
+                                num(ctx_.core.settings.parity) + QStringLiteral(" и Sb=") + num(ctx_.core.settings.stopbit))
                                    .toStdString());
     }
     restart_polling_after_search();
 }
 
-void TFglav::device_search() {
-    Timer_opros->stop();
-    LBtuda->clear();
-    LBsuda->clear();
-    const QColor list_colour = ListBox1->palette().color(QPalette::Text);
+void DeviceSearches::device_search() {
+    polling_.stop();
+    ctx_.monitor.sent_list()->clear();
+    ctx_.monitor.received_list()->clear();
+    const QColor list_colour = ctx_.monitor.info_list()->palette().color(QPalette::Text);
     show_wait_window(QStringLiteral("Подождите!... Идет ПОИСК приборов, отвечающих на наш запрос....."));
-    set_font_colour(ListBox1, Qt::red);
+    set_font_colour(ctx_.monitor.info_list(), Qt::red);
 
     try {
         search_addresses(0);
@@ -272,21 +279,21 @@ void TFglav::device_search() {
 
     // The activation's own lines still come in red.
     hide_wait_window();
-    set_font_colour(ListBox1, list_colour);
+    set_font_colour(ctx_.monitor.info_list(), list_colour);
     restart_polling_after_search();
 }
 
-void TFglav::answer_check() {
-    ListBox1->show();
-    QString text = QStringLiteral(" #=") + num(settings_.sysnum) + QStringLiteral(" V=") + num(settings_.baud) +
-                   QStringLiteral(" : Pb=") + num(settings_.parity) + QStringLiteral(" Sb=") +
-                   num(settings_.stopbit) + QStringLiteral(" : ");
-    if (master_->read_address() == rc::ok) {
+void DeviceSearches::answer_check() {
+    ctx_.monitor.info_list()->show();
+    QString text = QStringLiteral(" #=") + num(ctx_.core.settings.sysnum) + QStringLiteral(" V=") + num(ctx_.core.settings.baud) +
+                   QStringLiteral(" : Pb=") + num(ctx_.core.settings.parity) + QStringLiteral(" Sb=") +
+                   num(ctx_.core.settings.stopbit) + QStringLiteral(" : ");
+    if (ctx_.core.master.read_address() == rc::ok) {
         text += QStringLiteral("OK!");
     } else {
         text += QStringLiteral(" УВЫ... нет ответа");
-        messages_.show_message(text.toStdString());
+        ctx_.messages.show_message(text.toStdString());
     }
-    info(text);
-    show_last_line(ListBox1);
+    ctx_.monitor.info(text);
+    show_last_line(ctx_.monitor.info_list());
 }

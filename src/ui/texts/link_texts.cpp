@@ -1,11 +1,33 @@
-#include "U_main/link_texts.h"
+#include "texts/link_texts.h"
 
 #include <array>
 
 namespace {
 const std::array<const char*, 3> kParityNames = {"нет ", "чёт", "нечёт"};
 const std::array<const char*, 6> kInitialPanels = {"ПОРТ:", "Адрес", "Скорость:", "паритет:", "стопбит:", ""};
+
+struct InitLine {
+    const char* prefix;
+    unsigned (*value)(const TLinkSettings&);
+};
+constexpr std::array<InitLine, 9> kInitLines = {{
+    {"U=", [](const TLinkSettings& s) { return unsigned{s.baud}; }},
+    {"bytesize=", [](const TLinkSettings& s) { return unsigned{s.bytesize}; }},
+    {"P=", [](const TLinkSettings& s) { return unsigned{s.parity}; }},
+    {"Sp=", [](const TLinkSettings& s) { return unsigned{s.stopbit}; }},
+    {"RTI=", [](const TLinkSettings& s) { return unsigned{s.RIT}; }},
+    {"RTTM=", [](const TLinkSettings& s) { return unsigned{s.RTTM}; }},
+    {"RTTC=", [](const TLinkSettings& s) { return unsigned{s.RTTC}; }},
+    {"WTTM=", [](const TLinkSettings& s) { return unsigned{s.WTTM}; }},
+    {"WTTC=", [](const TLinkSettings& s) { return unsigned{s.WTTC}; }},
+}};
 }  // namespace
+
+QStringList init_list_texts(const TLinkSettings& settings) {
+    QStringList lines;
+    for (const InitLine& line : kInitLines) lines << QString::fromLatin1(line.prefix) + QString::number(line.value(settings));
+    return lines;
+}
 
 QStringList parity_names() {
     QStringList names;

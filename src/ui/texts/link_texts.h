@@ -14,5 +14,7 @@ QString parity_name(unsigned code);
 
 // Panel texts before the first activation.
 QString initial_panel_text(std::size_t panel);
+// The init list: what the last port set-up used, one line each.
+QStringList init_list_texts(const TLinkSettings& settings);
 // Panels 0..4 as every activation writes them.
 QString link_panel_text(std::size_t panel, const TLinkSettings& settings);

@@ -1,4 +1,4 @@
-#include "U_main/number_texts.h"
+#include "texts/number_texts.h"
 
 #include <QLocale>
 #include <cmath>

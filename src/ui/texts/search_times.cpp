@@ -1,4 +1,4 @@
-#include "U_main/search_times.h"
+#include "texts/search_times.h"
 
 #include <QLocale>
 

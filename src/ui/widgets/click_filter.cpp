@@ -1,4 +1,4 @@
-#include "U_main/click_filter.h"
+#include "widgets/click_filter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "U_main/digit_filter.h"
+#include "widgets/digit_filter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

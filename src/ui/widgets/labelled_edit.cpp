@@ -1,4 +1,4 @@
-#include "U_main/labelled_edit.h"
+#include "widgets/labelled_edit.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "U_main/pictures.h"
+#include "widgets/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,18 @@
+#include "protocol/hex_bytes.h"
+
+#include <cstdio>
+
+std::string hex_bytes(const uint8_t* bytes, size_t count) {
+    std::string text;
+    char hex[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+std::string frame_hex(const std::array<uint8_t, kBufferSize>& buffer, unsigned count) {
+    const unsigned last = count < kBufferSize ? count : kBufferSize - 1;
+    return last == 0 ? std::string() : hex_bytes(&buffer[1], last) + ' ';
+}

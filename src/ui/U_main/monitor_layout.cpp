@@ -1,0 +1,93 @@
+// The packet monitor, the information list and the status bar panels, as
+// the main window lays them out.
+#include "U_main/monitor_layout.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "texts/link_texts.h"
+
+namespace {
+struct PanelLayout {
+    int width;
+    const char* accessible_name;
+};
+// Widths and initial texts of the six status bar panels.
+constexpr std::array<PanelLayout, 6> kPanels = {{
+    {80, "порт"},
+    {80, "адрес"},
+    {120, "скорость"},
+    {100, "паритет"},
+    {100, "стопбит"},
+    {50, "сообщение"},
+}};
+
+QLabel* make_label(QWidget* parent, const char* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QListWidget* make_one_line_list(QWidget* parent, const char* name, const QString& hint, QLabel* label) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setToolTip(hint);
+    list->setAccessibleName(label->text());
+    list->setAccessibleDescription(hint);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFixedHeight(list->fontMetrics().height() + 2 * list->frameWidth() + 6);
+    label->setBuddy(list);
+    return list;
+}
+
+}  // namespace
+
+MonitorWidgets build_monitor(QMainWindow* window, QVBoxLayout* column) {
+    MonitorWidgets w;
+    w.Ltuda = make_label(window, "Ltuda", QStringLiteral("ЗАПРОС:"));
+    w.LBtuda = make_one_line_list(window, "LBtuda", QStringLiteral("пакет, отправленный на прибор"), w.Ltuda);
+    w.Lsuda = make_label(window, "Lsuda", QStringLiteral("ОТВЕТ:"));
+    w.LBsuda = make_one_line_list(window, "LBsuda", QStringLiteral("ответный пакет от прибора"), w.Lsuda);
+    w.ListBox1 = new QListWidget(window);
+    w.ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    w.ListBox1->setToolTip(QStringLiteral("ИНФОРМАЦИОННОЕ ОКНО"));
+    w.ListBox1->setAccessibleName(QStringLiteral("ИНФОРМАЦИОННОЕ ОКНО"));
+    w.ListBox1->setAccessibleDescription(QStringLiteral("щелчок очищает, двойной щелчок скрывает"));
+    w.ListBox1->viewport()->installEventFilter(window);
+    // Shown and hidden at every polling tick: keeping its place spares the
+    // window a new layout each time.
+    QSizePolicy keep_place = w.ListBox1->sizePolicy();
+    keep_place.setRetainSizeWhenHidden(true);
+    w.ListBox1->setSizePolicy(keep_place);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(w.Ltuda, 0, 0);
+    grid->addWidget(w.LBtuda, 0, 1);
+    grid->addWidget(w.Lsuda, 1, 0);
+    grid->addWidget(w.LBsuda, 1, 1);
+    column->addLayout(grid);
+    column->addWidget(w.ListBox1);
+    return w;
+}
+
+void build_status_bar(QMainWindow* window, MonitorWidgets& w) {
+    QStatusBar* bar = window->statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    for (std::size_t i = 0; i < kPanels.size(); ++i) {
+        auto* panel = new QLabel(initial_panel_text(i), bar);
+        panel->setObjectName(QStringLiteral("StatusBar1_panel%1").arg(i));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setAccessibleName(QString::fromUtf8(kPanels[i].accessible_name));
+        // At least the panel's width, wider where the text needs it; the
+        // last panel takes the rest for its hints.
+        panel->setMinimumWidth(kPanels[i].width);
+        bar->addWidget(panel, i + 1 == kPanels.size() ? 1 : 0);
+        w.StatusBar1[i] = panel;
+    }
+}
+

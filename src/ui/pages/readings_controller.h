@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "U_main/window_context.h"
+
+class TReadingsPage;
+struct SingleValue;
+
+// The handlers of the readings page: the group readers, the full query, the
+// brightness and mode writes and the single-value reads of its boxes.
+class ReadingsController {
+public:
+    ReadingsController(TReadingsPage& page, WindowContext& ctx);
+
+    // Every group of the page, in this order; a failed read does not stop the
+    // next one.
+    void query_all();
+    // Told after each full query whose every exchange succeeded.
+    void set_full_query_listener(std::function<void()> listener) { full_query_listener_ = std::move(listener); }
+
+    void GB_CIClick();
+    void STkluchK1K2Click();
+    void STdinputsClick();
+    void TrackBar_lightChange(int position);
+    void RGv_indClick(int index);
+    void LEresDblClick();
+    void LEkol_stepDblClick();
+    void LEpor_stepDblClick();
+    void LEstepClick();
+    void LEizmprocClick();
+    void LEizmznachClick();
+    void LEizm_impClick();
+    void LE_procClick();
+    void LE_teClick();
+    void LE_procwClick();
+    void LE_tewClick();
+    void LEizmprocDblClick();
+    void LEizmznachDblClick();
+
+private:
+    void connect_page();
+    void show_switches();
+    void show_indicator();
+    void show_v_ind();
+    void show_keys();
+    void show_light_and_mode();
+    void read_single_value(const SingleValue& v);
+
+    TReadingsPage& page_;
+    WindowContext& ctx_;
+    std::function<void()> full_query_listener_;
+};
