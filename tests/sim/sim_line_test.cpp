@@ -163,7 +163,7 @@ TEST(SimLine, LinkIsReplacedOnlyWhenItLeadsToAPtyOrToNothing) {
     ASSERT_GT(::readlink(other.link_path().c_str(), other_pty, sizeof other_pty - 1), 0);
 
     // A link to nothing and a link to a pty (another line's) are taken over.
-    for (const std::string target : {std::string("/nonexistent/pts/99"), std::string(other_pty)}) {
+    for (const std::string& target : {std::string("/nonexistent/pts/99"), std::string(other_pty)}) {
         SCOPED_TRACE(target);
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         SimProcess sim({"--link", link, "--device", "addr=5"});
