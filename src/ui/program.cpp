@@ -24,7 +24,8 @@ Program::Program(ProgramOptions options) {
     const QStringList help_data_folders =
         options.help_data_folders ? *options.help_data_folders : installed_help_folders(program_dir);
 
-    glav_ = std::make_unique<TFglav>(TFglav::Services{sleep, guard_, messages, help, program_dir, help_data_folders});
+    glav_ = std::make_unique<TFglav>(
+        TFglav::Services{sleep, guard_, messages, help, program_dir, help_data_folders, &keys_});
     message_boxes_.set_parent(glav_.get());
     about_ = std::make_unique<TFabout>();
     port_properties_ = std::make_unique<PosixPortProperties>(glav_->serial_port());
@@ -37,6 +38,11 @@ Program::Program(ProgramOptions options) {
 
 // The windows go in the reverse order of their creation.
 Program::~Program() = default;
+
+void Program::prepare_closing_on_signal() {
+    keys_.terminate();
+    message_boxes_.report_on_stderr();
+}
 
 void Program::show() {
     glav_->show();

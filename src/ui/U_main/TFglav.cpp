@@ -72,6 +72,7 @@ QString long_time_format() {
 TFglav::TFglav(Services services)
     : sleep_(services.sleep),
       guard_(services.guard),
+      keys_(services.keys ? *services.keys : services.guard),
       messages_(services.messages),
       help_(services.help),
       program_dir_(services.program_dir),
@@ -199,7 +200,7 @@ void TFglav::attach(TFabout* about, TFcomdcb* comdcb, TFMsetup* msetup, TFmsg* m
 
 void TFglav::use_port_paths(const PortPaths& paths) {
     if (!link_) {
-        link_ = std::make_unique<SerialLink>(settings_, ex_, port_, paths, Platform{sleep_, guard_, messages_});
+        link_ = std::make_unique<SerialLink>(settings_, ex_, port_, paths, Platform{sleep_, keys_, messages_});
         master_ = std::make_unique<ModbusMaster>(*link_, ex_, dev_);
         return;
     }

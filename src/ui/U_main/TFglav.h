@@ -58,6 +58,7 @@ public:
         IHelpViewer& help;
         QString program_dir;  // where the help file lies: beside the executable
         QStringList help_data_folders = {};  // where else it lies once installed
+        IKeyQuery* keys = nullptr;  // the searches' key query; default: the guard
     };
 
     explicit TFglav(Services services);
@@ -348,6 +349,7 @@ private:
 
     ISleep& sleep_;
     BusyInputGuard& guard_;
+    IKeyQuery& keys_;
     IMessageBox& messages_;
     IHelpViewer& help_;
     const QString program_dir_;
