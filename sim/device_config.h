@@ -16,6 +16,7 @@ struct Faults {
     std::optional<uint8_t> reply_address; // replies carry this address byte (CRC made to match)
     std::optional<uint16_t> reported_address;  // reads of register 0x0800 give this value
     Echo echo = Echo::right;              // write replies echo a wrong start or quantity
+    unsigned short_from = 0;              // reads of this many registers or more answer one fewer; 0 = off
     std::optional<size_t> truncate;       // only the first N bytes of every reply go out
     unsigned skip_first = 0;              // silent for the first N requests
     unsigned answer_only = 0;             // answers only request number N (1-based); 0 = all

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -88,8 +89,8 @@ struct OptionHandler {
     Handler handle;
 };
 
-const std::array<OptionHandler, 14>& option_handlers() {
-    static const std::array<OptionHandler, 14> handlers = {{
+const std::array<OptionHandler, 15>& option_handlers() {
+    static const std::array<OptionHandler, 15> handlers = {{
         {"coils", true, [](DeviceConfig& d, const Item& i) { return parse_byte(i.value, d.coils); }},
         {"inputs", true,
          [](DeviceConfig& d, const Item& i) {
@@ -139,6 +140,7 @@ const std::array<OptionHandler, 14>& option_handlers() {
              d.faults.reported_address = static_cast<uint16_t>(v);
              return std::string();
          }},
+        {"short", true, [](DeviceConfig& d, const Item& i) { return parse_count(i.value, d.faults.short_from, 1); }},
         {"bad_echo", false, set_echo(Faults::Echo::wrong_start)},
         {"bad_echo_count", false, set_echo(Faults::Echo::wrong_count)},
         {"truncate", true,
@@ -173,8 +175,11 @@ std::string apply_item(DeviceConfig& device, const Item& item) {
 std::string parse_device_items(const std::string& items_text, DeviceConfig& device) {
     device = default_device();
     bool has_address = false;
+    std::set<std::string> seen;
     for (const auto& item : split_items(items_text)) {
         if (item.key.empty()) return "empty item";
+        // A second value would silently win over the first.
+        if (!seen.insert(item.key).second) return item.key + " is given twice";
         const auto err = apply_item(device, item);
         if (!err.empty()) return item.key + " " + err;
         has_address = has_address || item.key == "addr";

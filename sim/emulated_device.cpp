@@ -81,6 +81,13 @@ void EmulatedDevice::shape_reply(Bytes& reply, std::string& note) const {
         replace_crc(reply);
         add_note(note, f.echo == Faults::Echo::wrong_start ? "echo start + 1" : "echo quantity + 1");
     }
+    const bool register_read = reply[1] == fn::read_holding || reply[1] == fn::read_input_regs;
+    if (f.short_from > 0 && register_read && reply.size() >= 7 && reply[2] >= 2 * f.short_from) {
+        reply.erase(reply.end() - 4, reply.end() - 2);  // the last register's two bytes
+        reply[2] = static_cast<uint8_t>(reply[2] - 2);
+        replace_crc(reply);
+        add_note(note, "one register short");
+    }
     if (f.reply_address) {
         reply[0] = *f.reply_address;
         replace_crc(reply);

@@ -8,8 +8,8 @@ Usage:
             [--turnaround MS] [--request-wire] [--echo]
 
 The line is a pseudo-terminal. PATH becomes a symbolic link to its slave
-side (a stale link there is replaced; anything else at PATH is an error; the
-link is removed at exit). The sim keeps the slave open itself, so the line
+side (a link there that leads to a pty or to nothing is replaced; anything
+else at PATH is an error; the link is removed at exit). The sim keeps the slave open itself, so the line
 settings survive the tool closing and reopening the port, and the tool never
 sees a hang-up. The same open keeps TIOCEXCL alive: a tool that sets it
 must clear it (TIOCNXCL) before it closes the port, or its next open fails
@@ -32,8 +32,8 @@ Options:
                      adapter whose receiver hears its own transmission
   --help             this text
 
-Device ITEMS: comma-separated items, KEY=VALUE or FLAG; texts cannot hold a
-comma. Numbers are decimal or 0x-hexadecimal; reals take a decimal point.
+Device ITEMS: comma-separated items, KEY=VALUE or FLAG, each key at most
+once; texts cannot hold a comma. Numbers are decimal or 0x-hexadecimal; reals take a decimal point.
   addr=N             address 1..247 (required)            register 0x0800
   baud=N             4800 9600 19200 38400 57600 115200 (default 9600)
                      kept as speed code 1..6              register 0x0801
@@ -73,13 +73,15 @@ comma. Numbers are decimal or 0x-hexadecimal; reals take a decimal point.
   reply_addr=N       replies carry address N (with a CRC that matches)
   report_addr=N      reads of 0x0800 give N (0..65535), not the address the
                      device answers at
+  short=N            register reads (3, 4) of N registers or more answer one
+                     register fewer, with a byte count and a CRC that match
   bad_echo           write replies echo start + 1
   bad_echo_count     write replies echo quantity + 1
   truncate=N         only the first N bytes of every reply go out
   skip=N             silent for the first N requests it hears
   only=N             answers only the Nth request it hears (1-based)
-  Order: the reply (or the exception) is built, then the echo, address and
-  CRC faults change it, then it is cut, then the stray bytes go in front.
+  Order: the reply (or the exception) is built, then the echo, short,
+  address and CRC faults change it, then it is cut, then the stray bytes go in front.
   skip= and only= count the requests addressed to the device at settings it
   hears.
 

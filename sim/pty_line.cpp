@@ -38,6 +38,17 @@ timespec to_timespec(MonoTime t) {
     return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
+// A link left by an earlier line (its pty, gone or not) may be taken over;
+// one that the user made to anything else is theirs.
+bool leads_to_pty_or_nothing(const std::string& link_path) {
+    struct stat target {};
+    if (::stat(link_path.c_str(), &target) != 0) return errno == ENOENT;
+    if (!S_ISCHR(target.st_mode)) return false;
+    std::array<char, PATH_MAX> resolved{};
+    if (::realpath(link_path.c_str(), resolved.data()) == nullptr) return false;
+    return std::string(resolved.data()).rfind("/dev/pts/", 0) == 0;
+}
+
 }  // namespace
 
 PtyLine::~PtyLine() {
@@ -74,6 +85,8 @@ std::string PtyLine::open(const std::string& link_path) {
     struct stat st {};
     if (::lstat(link_path.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) return link_path + ": exists and is not a symbolic link";
+        if (!leads_to_pty_or_nothing(link_path))
+            return link_path + ": is a symbolic link to something other than a pty; not replaced";
         if (::unlink(link_path.c_str()) != 0) return os_error("removing the stale link " + link_path);
     }
     if (::symlink(slave_name_.c_str(), link_path.c_str()) != 0) return os_error("symlink " + link_path);

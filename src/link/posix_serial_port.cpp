@@ -82,6 +82,12 @@ int PosixSerialPort::open(const std::string& device_path) {
         ::close(fd);
         return ENOTTY;
     }
+    // The process's own controlling terminal (/dev/tty, or the user's pts by
+    // name) is the user's session, not a line to a device.
+    if (::tcgetsid(fd) >= 0) {
+        ::close(fd);
+        return ENOTTY;
+    }
     // Not shared: a second program (or a second open of ours) gets EBUSY.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno == EWOULDBLOCK ? EBUSY : errno;
@@ -98,6 +104,9 @@ int PosixSerialPort::open(const std::string& device_path) {
     }
     termios t{};
     if (tcgetattr(fd, &t) == 0) {
+        // Put back at close: whatever else uses the terminal later finds it
+        // as it was.
+        settings_at_open_ = t;
         cfmakeraw(&t);
         t.c_cflag |= CLOCAL | CREAD;
         t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
@@ -112,6 +121,8 @@ int PosixSerialPort::open(const std::string& device_path) {
 
 void PosixSerialPort::close() {
     if (fd_ >= 0) {
+        if (settings_at_open_) tcsetattr(fd_, TCSANOW, &*settings_at_open_);
+        settings_at_open_.reset();
         // The exclusive flag belongs to the device, not to this descriptor:
         // left set, it would refuse our own next open when another holder
         // (a pty's other side) keeps the device alive.

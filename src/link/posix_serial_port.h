@@ -1,8 +1,13 @@
 #pragma once
+#include <termios.h>
+
+#include <optional>
+
 #include "link/serial_port.h"
 
 // A serial port through termios and poll(): raw 8-bit, exclusive, with the
-// millisecond read time-outs met against the monotonic clock.
+// millisecond read time-outs met against the monotonic clock. Closing puts
+// back the terminal settings the port had when it was opened.
 class PosixSerialPort : public ISerialPort {
 public:
     ~PosixSerialPort() override;
@@ -20,4 +25,5 @@ public:
 private:
     int fd_ = -1;
     PortTimeouts timeouts_{};
+    std::optional<termios> settings_at_open_;
 };

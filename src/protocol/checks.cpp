@@ -5,6 +5,16 @@
 
 namespace {
 constexpr uint8_t kExceptionFlag = 0x80;
+// The coil and input reads ask for 8 and 4 bits: one data byte each.
+constexpr unsigned kBitReplyBytes = 1;
+}
+
+// A read reply must carry exactly the data the request asked for, or its
+// decoding would read the CRC and whatever follows it as register values.
+bool ModbusMaster::fails_byte_count(unsigned data_bytes, uint8_t& result) const {
+    if (ex_.rx[3] == data_bytes && ex_.rx_count == data_bytes + 5) return false;
+    result = rc::wrong_echo;
+    return true;
 }
 
 bool ModbusMaster::fails_common_steps(uint8_t function, uint8_t& result) const {
@@ -30,6 +40,7 @@ bool ModbusMaster::fails_common_steps(uint8_t function, uint8_t& result) const {
 uint8_t ModbusMaster::check_coils() {
     uint8_t result = 0;
     if (fails_common_steps(fn::read_coils, result)) return result;
+    if (fails_byte_count(kBitReplyBytes, result)) return result;
     const uint8_t bits = ex_.rx[4];
     uint8_t* flags[] = {&dev_.key_K1, &dev_.key_K2, &dev_.led_I, &dev_.led_K2,
                         &dev_.led_K1, &dev_.led_P,  &dev_.led_I_blink, &dev_.led_P_blink};
@@ -40,6 +51,7 @@ uint8_t ModbusMaster::check_coils() {
 uint8_t ModbusMaster::check_inputs() {
     uint8_t result = 0;
     if (fails_common_steps(fn::read_inputs, result)) return result;
+    if (fails_byte_count(kBitReplyBytes, result)) return result;
     const uint8_t bits = ex_.rx[4];
     // A switch that is on pulls its input low.
     uint8_t* flags[] = {&dev_.sw_PR, &dev_.sw_ST, &dev_.sw_BL, &dev_.sw_Z};
@@ -50,6 +62,7 @@ uint8_t ModbusMaster::check_inputs() {
 uint8_t ModbusMaster::check_holding(uint16_t start, uint16_t count) {
     uint8_t result = 0;
     if (fails_common_steps(fn::read_holding, result)) return result;
+    if (fails_byte_count(2u * count, result)) return result;
     return decode_registers(false, start, count);
 }
 
@@ -59,6 +72,7 @@ uint8_t ModbusMaster::check_input_regs(uint16_t start, uint16_t count) {
     // A reply whose address byte came only in the second attempt is checked
     // like any other: accepting it unseen would report a failure as success.
     if (fails_common_steps(fn::read_input_regs, result)) return result;
+    if (fails_byte_count(2u * count, result)) return result;
     return decode_registers(true, start, count);
 }
 

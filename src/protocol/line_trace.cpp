@@ -1,10 +1,6 @@
 #include "protocol/line_trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <ctime>
 
 #include "link/serial_link.h"
@@ -34,18 +30,9 @@ std::string trimmed(const std::string& s) {
 
 LineTrace::LineTrace(Clock clock) : clock_(std::move(clock)) {}
 
-LineTrace::~LineTrace() {
-    end_open_line();
-    if (fd_ >= 0) ::close(fd_);
-}
+LineTrace::~LineTrace() { end_open_line(); }
 
-std::string LineTrace::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) return path + ": " + std::strerror(errno);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-    return {};
-}
+std::string LineTrace::open(const std::string& path) { return file_.open(path); }
 
 std::string LineTrace::line_start(SerialLink& link) const {
     const std::string& name = link.settings().Com_port;
@@ -94,15 +81,4 @@ void LineTrace::end_open_line() {
     write_text("\n");
 }
 
-void LineTrace::write_text(const std::string& text) {
-    if (fd_ < 0) return;
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a full disk loses trace lines, not the program
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
+void LineTrace::write_text(const std::string& text) { file_.write(text); }

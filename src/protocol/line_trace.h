@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "link/exchange_observer.h"
+#include "protocol/append_file.h"
 
 // A text trace of everything that goes over the line, appended to a file:
 //   2026-12-15 14:38:14.123 COM1 /dev/ttyUSB0 9600 -> 05 03 08 00 00 01 87 EE
@@ -25,7 +27,9 @@ public:
     // Opens the file for appending, creating it if needed. Returns an empty
     // string, or why it could not be opened.
     std::string open(const std::string& path);
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return file_.is_open(); }
+    // Where a failed write is told, once.
+    void set_failure_report(AppendFile::Report report) { file_.set_report(std::move(report)); }
 
     void request_sent(SerialLink& link, const uint8_t* frame, size_t length) override;
     void reply_received(SerialLink& link, const uint8_t* frame, size_t count, uint8_t link_status,
@@ -38,6 +42,6 @@ private:
     void write_text(const std::string& text);
 
     Clock clock_;
-    int fd_ = -1;
+    AppendFile file_{"файл трассировки"};
     bool line_open_ = false;  // a reply's line waits for its check's outcome
 };

@@ -53,6 +53,9 @@ private:
     // Steps shared by every check: no answer, address, function/exception, CRC.
     // Returns true and sets result when the reply fails one of them.
     bool fails_common_steps(uint8_t function, uint8_t& result) const;
+    // A read reply's byte count must be what the request asked for and
+    // match the bytes received; otherwise result "wrong format" (8).
+    bool fails_byte_count(unsigned data_bytes, uint8_t& result) const;
     uint8_t decode_registers(bool input_registers, uint16_t start, uint16_t count);
     bool reports_bad_address(uint16_t start, uint16_t count) const;
 

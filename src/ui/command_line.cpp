@@ -117,6 +117,14 @@ std::optional<int> FieldKit::open_from_command_line(const QStringList& arguments
 }
 
 void FieldKit::attach(TFglav& glav) {
+    // A failed write shows where the user looks: the information list and stderr.
+    const auto report = [&glav](const std::string& text) {
+        const QString line = QString::fromStdString(text);
+        print_error(line);
+        glav.info(line);
+    };
+    trace_.set_failure_report(report);
+    csv_.set_failure_report(report);
     if (trace_.is_open()) glav.link().set_observer(&trace_);
     if (csv_.is_open())
         glav.set_full_query_listener([this, &glav] { csv_.append(glav.device(), glav.link_settings().sysnum); });

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <csignal>
 
 #include "U_main/TFglav.h"
 #include "command_line.h"
@@ -6,6 +7,9 @@
 #include "program.h"
 
 int main(int argc, char* argv[]) {
+    // A trace or CSV pipe whose reader has gone fails its write with EPIPE,
+    // which ends that output; the signal would end the program unsaved.
+    std::signal(SIGPIPE, SIG_IGN);
     if (const std::optional<int> status = answer_help_or_version(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("torem"));
@@ -15,7 +19,7 @@ int main(int argc, char* argv[]) {
     field_kit.attach(program.glav());
     QObject::connect(&program.glav(), &TFglav::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     // A terminated or hung-up tool closes as "выход" does.
-    TerminationSignals termination(program.glav());
+    TerminationSignals termination(program.glav(), [&program] { program.prepare_closing_on_signal(); });
     program.show();
     return app.exec();
 }

@@ -30,7 +30,7 @@ Program::Program(ProgramOptions options) {
     IPortProperties& port_properties = port_given ? *options.port_properties : *port_kit_.properties;
 
     glav_ = std::make_unique<TFglav>(
-        TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders});
+        TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders, &keys_});
     message_boxes_.set_parent(glav_.get());
     about_ = std::make_unique<TFabout>();
     comdcb_ = std::make_unique<TFcomdcb>(glav_->link(), glav_->port_properties(), glav_.get());
@@ -42,6 +42,11 @@ Program::Program(ProgramOptions options) {
 
 // The windows go in the reverse order of their creation.
 Program::~Program() = default;
+
+void Program::prepare_closing_on_signal() {
+    keys_.terminate();
+    message_boxes_.report_on_stderr();
+}
 
 void Program::show() {
     glav_->show();

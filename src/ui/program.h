@@ -10,6 +10,7 @@
 #include "platform/help_viewer.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_sleep.h"
+#include "platform/termination_keys.h"
 
 class TFglav;
 class TFabout;
@@ -50,9 +51,14 @@ public:
     TFmsg& msg() { return *msg_; }
     BusyInputGuard& guard() { return guard_; }
 
+    // Closing on a termination signal: a running search ends as X ends it,
+    // and messages go to stderr instead of boxes nobody would answer.
+    void prepare_closing_on_signal();
+
 private:
     QtSleep sleep_;
     BusyInputGuard guard_;
+    TerminationKeys keys_{guard_};
     QtMessageBox message_boxes_;
     PortKit port_kit_;  // when no other port is given; outlives the windows
     std::unique_ptr<TFhelp> help_window_;  // when no other viewer is given

@@ -1,6 +1,7 @@
 #include "readings_csv.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 
 #include "texts/number_texts.h"
@@ -25,10 +26,9 @@ QString csv_field(const QString& text) {
 }  // namespace
 
 QString ReadingsCsv::open(const QString& path) {
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return path + QStringLiteral(": ") + file_.errorString();
-    if (file_.size() == 0) write_line(header());
+    const std::string error = file_.open(QFile::encodeName(path).toStdString());
+    if (!error.empty()) return QString::fromLocal8Bit(error.c_str());
+    if (file_.is_empty()) write_line(header());
     return {};
 }
 
@@ -51,12 +51,12 @@ QStringList ReadingsCsv::row(const TDeviceState& dev, uint8_t address, const QSt
 }
 
 void ReadingsCsv::append(const TDeviceState& dev, uint8_t address) {
-    if (!file_.isOpen()) return;
+    if (!file_.is_open()) return;
     write_line(row(dev, address, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
 }
 
 void ReadingsCsv::write_line(const QStringList& fields) {
     QStringList quoted;
     for (const QString& f : fields) quoted << csv_field(f);
-    file_.write((quoted.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+    file_.write((quoted.join(QLatin1Char(',')) + QLatin1Char('\n')).toStdString());
 }

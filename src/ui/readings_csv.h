@@ -1,9 +1,10 @@
 #pragma once
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
 
+#include "protocol/append_file.h"
 #include "protocol/device_state.h"
 
 // The readings of each successful full query, one row each, appended to a
@@ -16,7 +17,9 @@ public:
     // Opens the file for appending, creating it if needed. Returns an empty
     // string, or why it could not be opened.
     QString open(const QString& path);
-    bool is_open() const { return file_.isOpen(); }
+    bool is_open() const { return file_.is_open(); }
+    // Where a failed write is told, once.
+    void set_failure_report(AppendFile::Report report) { file_.set_report(std::move(report)); }
 
     void append(const TDeviceState& dev, uint8_t address);
 
@@ -27,5 +30,5 @@ public:
 private:
     void write_line(const QStringList& fields);
 
-    QFile file_;
+    AppendFile file_{"файл показаний"};
 };

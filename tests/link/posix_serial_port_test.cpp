@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -208,4 +210,66 @@ TEST(PortPaths, OnlyATerminalIsOpenedAndNothingElseIsWritten) {
     ::close(slave);
     ::close(master);
     fs::remove_all(dir);
+}
+
+// A terminal used as a port is handed back as it was found: a user's shell
+// on it would otherwise be left raw.
+TEST(PosixSerialPort, ClosingPutsBackTheTerminalSettingsOfTheOpen) {
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_oflag |= OPOST | ONLCR;
+    cfsetspeed(&before, B38400);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+
+    PosixSerialPort port;
+    ASSERT_EQ(port.open(name), 0);
+    ASSERT_EQ(port.set_line({9600, 8, 0, 2}), 0);
+    termios during{};
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u) << "raw while open";
+    port.close();
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    ::close(slave);
+    ::close(master);
+}
+
+// The program's own controlling terminal, by either name, is never a port;
+// another terminal is.
+TEST(PosixSerialPort, ControllingTerminalIsRefused) {
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own whose controlling terminal is the pty.
+        if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(10);
+        PosixSerialPort port;
+        if (port.open("/dev/tty") != ENOTTY) ::_exit(11);
+        if (port.open(name) != ENOTTY) ::_exit(12);
+        int other_master = -1, other_slave = -1;
+        char other[128];
+        if (openpty(&other_master, &other_slave, other, nullptr, nullptr) != 0) ::_exit(13);
+        if (port.open(other) != 0) ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no session, 11: /dev/tty opened, 12: the pty by name opened, "
+                                         "13/14: another pty refused";
+    ::close(slave);
+    ::close(master);
 }

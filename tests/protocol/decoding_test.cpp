@@ -141,17 +141,45 @@ TEST_F(Decoding, CoilsAndSwitches) {
     EXPECT_EQ(std::vector<uint8_t>(sw, sw + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
-TEST_F(Decoding, NameTextFollowsTheByteCount) {
+TEST_F(Decoding, NameTextIsTheRepliedLetters) {
     EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}), 0);
     EXPECT_EQ(dev.text, "ABCDEF");
-    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D'}), 0);
-    EXPECT_EQ(dev.text, "ABCD");
 }
 
-TEST_F(Decoding, LyingByteCountStaysInsideTheBuffer) {
-    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}, 255), 0);
-    EXPECT_EQ(dev.text.size(), kBufferSize - 4);
-    EXPECT_EQ(dev.text.substr(0, 6), "ABCDEF");
-    // Far more registers than the buffer holds: decoding stops at its end.
-    EXPECT_EQ(decode(4, 0x0200, 60, {'A', 'B'}), 2);
+// A reply whose byte count is not what the request asked for decodes nothing:
+// its values would come from the CRC and the bytes beyond it.
+TEST_F(Decoding, ByteCountOtherThanAskedIsAFailedCheckAndChangesNothing) {
+    struct Case {
+        const char* what;
+        uint8_t function;
+        uint16_t start, count;
+        std::vector<uint8_t> data;
+        int byte_count;
+    };
+    const std::vector<uint8_t> twelve_registers(24, 0x11);
+    const Case cases[] = {
+        {"12 registers to a 13-register read", 4, 0x0010, 13, twelve_registers, -1},
+        {"name with four letters of six", 4, 0x0200, 3, {'A', 'B', 'C', 'D'}, -1},
+        {"one register more than asked", 3, 0x0A00, 1, {0, 7, 0, 8}, -1},
+        {"count says 2, four bytes came", 3, 0x0A00, 2, {0, 7, 0, 8}, 2},
+        {"count says 4, two bytes came", 3, 0x0A00, 2, {0, 7}, 4},
+        {"empty coil reply", 1, 0, 8, {}, -1},
+        {"two input bytes", 2, 0, 4, {0x0E, 0}, -1},
+    };
+    const TDeviceState fresh{};
+    for (const Case& c : cases) {
+        dev = fresh;
+        dev.text = "before";
+        EXPECT_EQ(decode(c.function, c.start, c.count, c.data, c.byte_count), 8) << c.what;
+        EXPECT_EQ(dev.text, "before") << c.what;
+        EXPECT_EQ(dev.step, fresh.step) << c.what;
+        EXPECT_EQ(dev.res, fresh.res) << c.what;
+        EXPECT_EQ(dev.key_K1 | dev.sw_PR, 0) << c.what;
+    }
+}
+
+TEST_F(Decoding, LyingByteCountIsRefused) {
+    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}, 255), 8);
+    // Far more registers than the buffer holds.
+    EXPECT_EQ(decode(4, 0x0200, 60, {'A', 'B'}), 8);
 }

@@ -29,6 +29,8 @@ const BadCommandLine kBad[] = {
     {{"--link", "/tmp/x", "--device", "addr=5,silent=1"}, "silent takes no value"},
     {{"--link", "/tmp/x", "--device", "addr=5,stray"}, "stray needs a value"},
     {{"--link", "/tmp/x", "--device", "addr=5,loud"}, "loud is not a device option"},
+    {{"--link", "/tmp/x", "--device", "addr=5,addr=6"}, "addr is given twice"},
+    {{"--link", "/tmp/x", "--device", "addr=5,silent,silent"}, "silent is given twice"},
     {{"--link", "/tmp/x", "--device", "addr=5", "--device", "addr=5,name=ДВОЙН"}, "would answer the same requests"},
     {{"--link", "/tmp/x", "--turnaround", "fast", "--device", "addr=5"}, "--turnaround needs milliseconds"},
     {{"--link", "/tmp/x", "--verbose", "--device", "addr=5"}, "unknown option --verbose"},

@@ -52,6 +52,11 @@ const FaultCase kFaults[] = {
     {"bad_echo", {kWrite}, {rtu_frame({5, 16, 0x0A, 0x01, 0x00, 0x01})}, "-- fault: echo start + 1"},
     {"bad_echo_count", {kWrite}, {rtu_frame({5, 16, 0x0A, 0x00, 0x00, 0x02})}, "-- fault: echo quantity + 1"},
     {"bad_echo", {kRead}, {kGood}, ""},  // reads are not touched
+    // Count and CRC agree with the shorter data; shorter reads and coils are not touched.
+    {"short=2",
+     {read_request(5, 3, 0x0A00, 2), kRead, read_request(5, 1, 0, 8)},
+     {rtu_frame({5, 3, 2, 0, 6}), kGood, rtu_frame({5, 1, 1, 0x11})},
+     "-- fault: one register short"},
     {"truncate=4", {kRead}, {FrameBytes(kGood.begin(), kGood.begin() + 4)}, "-- fault: cut to 4 bytes"},
     {"skip=2", {kRead, kRead, kRead}, {kNothing, kNothing, kGood}, "-- silent: request 2 of the first 2 skipped"},
     {"only=2", {kRead, kRead, kRead}, {kNothing, kGood, kNothing}, "-- silent: request 3, answers only request 2"},

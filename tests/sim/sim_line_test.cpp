@@ -145,13 +145,27 @@ TEST(SimLine, SettingsSurviveReopeningThePort) {
     EXPECT_EQ(hex_text(again.exchange(request)), "05 03 02 00 05 89 87");
 }
 
-TEST(SimLine, LinkIsReplacedWhenStaleAndRemovedAtExit) {
+TEST(SimLine, LinkIsReplacedOnlyWhenItLeadsToAPtyOrToNothing) {
     char dir_template[] = "/tmp/torem-link-XXXXXX";
     ASSERT_NE(::mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template;
     const std::string link = dir + "/ttyX";
-    ASSERT_EQ(::symlink("/nonexistent/pts/99", link.c_str()), 0);
-    {
+    const std::string file = dir + "/mine.txt";
+    { std::ofstream(file) << "keep me"; }
+    const auto kept_text = [](const std::string& path) {
+        std::ifstream in(path);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    };
+    SimProcess other({"--device", "addr=9"});
+    char other_pty[256] = {};
+    ASSERT_GT(::readlink(other.link_path().c_str(), other_pty, sizeof other_pty - 1), 0);
+
+    // A link to nothing and a link to a pty (another line's) are taken over.
+    for (const std::string& target : {std::string("/nonexistent/pts/99"), std::string(other_pty)}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         SimProcess sim({"--link", link, "--device", "addr=5"});
         RawPort port(link, 9600);
         EXPECT_EQ(hex_text(port.exchange(read_request(5, 3, 0x0800, 1))), "05 03 02 00 05 89 87");
@@ -159,16 +173,30 @@ TEST(SimLine, LinkIsReplacedWhenStaleAndRemovedAtExit) {
         struct stat st {};
         EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link outlived the sim";
     }
-    // Something that is not a link is left alone, and the sim says why it stops.
-    { std::ofstream(link) << "keep me"; }
-    const auto run = run_sim_to_end({"--link", link, "--device", "addr=5"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("exists and is not a symbolic link"), std::string::npos) << run.err;
-    std::ifstream kept(link);
-    std::string text;
-    std::getline(kept, text);
-    EXPECT_EQ(text, "keep me");
-    ::unlink(link.c_str());
+
+    // Anything else is the user's: left alone, and the sim says why it stops.
+    struct Refused {
+        bool as_link;  // a link to the file, or the file itself at PATH
+        const char* reason;
+    };
+    for (const Refused r : {Refused{true, "is a symbolic link to something other than a pty"},
+                            Refused{false, "exists and is not a symbolic link"}}) {
+        SCOPED_TRACE(r.reason);
+        if (r.as_link)
+            ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+        else
+            std::ofstream(link) << "keep me";
+        const auto run = run_sim_to_end({"--link", link, "--device", "addr=5"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(r.reason), std::string::npos) << run.err;
+        EXPECT_EQ(kept_text(link), "keep me");
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), r.as_link);
+        ::unlink(link.c_str());
+    }
+    EXPECT_EQ(kept_text(file), "keep me");
+    ::unlink(file.c_str());
     ::rmdir(dir.c_str());
 }
 

@@ -1,5 +1,7 @@
 // The field kit: --help and --version, the trace of the line (--trace) and
 // the readings file (--csv), with the real program against torem-sim.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -153,6 +155,7 @@ TEST_P(FieldKitBadStart, ExitsWithMessageBeforeAnyWindow) {
     ConfigDir config;
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
     const QString path = QDir(dir.path()).filePath(QString::fromUtf8(row.file));
 
     const ProgramRun run = run_to_end({QString::fromUtf8(row.option), path}, program_environment(config));
@@ -168,6 +171,9 @@ const BadStartRow kBadStartRows[] = {
     {"TraceWhereNobodyWrites", "--trace", "/proc/torem-line.trace", "файл трассировки не открывается"},
     {"CsvInMissingFolder", "--csv", "no-such-folder/readings.csv", "файл показаний не открывается"},
     {"CsvIsAFolder", "--csv", "folder", "файл показаний не открывается"},
+    // Nobody reads: opening must not wait for a reader that never comes.
+    {"TraceIntoFifoWithoutReader", "--trace", "fifo", "файл трассировки не открывается"},
+    {"CsvIntoFifoWithoutReader", "--csv", "fifo", "файл показаний не открывается"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, FieldKitBadStart, ::testing::ValuesIn(kBadStartRows),
                          [](const auto& row_info) { return std::string(row_info.param.name); });

@@ -130,7 +130,7 @@ protected:
 
     SimProcess sim{{"--device",
                     "addr=5,baud=115200,light=1,v_ind=2,step=0,tew=20.0,res=6,izmproc=47.5,izmznach=28.5,proc=47.25,te=-1.5,"
-                    "procw=47.5,tew=20.0"}};
+                    "procw=47.5"}};
     ConfigDir config;
     std::unique_ptr<ToolRun> run;
     std::size_t heard_before = 0;

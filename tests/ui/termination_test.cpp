@@ -15,35 +15,11 @@
 
 #include "text/cp1251.h"
 #include "sim_process.h"
+#include "tool_process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The tool with its own configuration directory, on the offscreen platform.
-pid_t start_tool(const QString& config_home) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("XDG_CONFIG_HOME", config_home.toUtf8().constData(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(TOREM_TOOL_PATH, TOREM_TOOL_PATH, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 when it did not exit by itself in time (then killed).
-int wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(20ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
 
 size_t address_reads(const SimProcess& sim) {
     const auto lines = sim.log_lines();
@@ -61,10 +37,7 @@ bool wait_address_reads(const SimProcess& sim, size_t count) {
     return false;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return cp1251_to_utf8(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
+std::string read_file(const std::string& path) { return cp1251_to_utf8(file_text(path)); }
 
 TEST(Termination, EachSignalSavesTheLinkSettingsAndFreesTheLineForTheNextStart) {
     SimProcess sim({"--device", "addr=5"});

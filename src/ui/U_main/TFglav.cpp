@@ -62,10 +62,11 @@ QString long_time_format() {
 TFglav::TFglav(Services services)
     : sleep_(services.sleep),
       guard_(services.guard),
+      keys_(services.keys ? *services.keys : services.guard),
       messages_(services.messages),
       help_(services.help, services.messages, services.program_dir, services.help_data_folders),
       port_properties_(services.port_properties),
-      core_(services.port, PortPaths{}, Platform{services.sleep, services.guard, services.messages}) {
+      core_(services.port, PortPaths{}, Platform{services.sleep, keys_, services.messages}) {
     setObjectName(QStringLiteral("Fglav"));
     setWindowTitle(QStringLiteral("ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов"));
     setProperty(kHelpContextProperty, kHelpContextWindow);

@@ -61,6 +61,7 @@ public:
         IPortProperties& port_properties;  // what the system reports about it
         QString program_dir;  // where the help file lies: beside the executable
         QStringList help_data_folders = {};  // where else it lies once installed
+        IKeyQuery* keys = nullptr;  // the searches' key query; default: the guard
     };
 
     explicit TFglav(Services services);
@@ -235,6 +236,7 @@ private:
 
     ISleep& sleep_;
     BusyInputGuard& guard_;
+    IKeyQuery& keys_;
     IMessageBox& messages_;
     HelpOpening help_;
     IPortProperties& port_properties_;

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -27,7 +30,8 @@ extern "C" void on_termination_signal(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QWidget& window) : window_(window) {
+TerminationSignals::TerminationSignals(QWidget& window, std::function<void()> on_first_signal)
+    : window_(window), on_first_signal_(std::move(on_first_signal)) {
     if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(pipe_fds[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::on_signal);
@@ -53,11 +57,22 @@ void TerminationSignals::on_signal() {
     char bytes[64];
     while (::read(pipe_fds[0], bytes, sizeof bytes) > 0) {
     }
+    if (closing_) return;  // a second signal changes nothing
+    closing_ = true;
+    if (on_first_signal_) on_first_signal_();
     try_close();
 }
 
 void TerminationSignals::try_close() {
     if (!window_.isVisible()) return;
+    // A box waiting for an answer: its Escape. The code that opened it goes
+    // on; its next box, if any, is closed at the next attempt.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
     // close() is refused while an exchange or a search runs.
     if (!window_.close()) QTimer::singleShot(kRetryMs, this, &TerminationSignals::try_close);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -8,13 +9,17 @@ class QSocketNotifier;
 // SIGTERM, SIGINT and SIGHUP close the given window from the event loop, as
 // the user's "выход" does, so the closing save runs and the port is
 // released. The handler only writes a byte to a pipe (all a signal handler
-// may safely do); a notifier on the other end does the closing. A window
-// that refuses to close while an operation runs is asked again until it
-// closes. One instance at a time; the old handlers come back when it goes.
+// may safely do); a notifier on the other end does the closing, also inside
+// the nested loop of a message box or an exchange. Whatever the program was
+// doing gives way: an open modal box is closed as its Escape would close
+// it, and a window that refuses to close while an operation runs is asked
+// again until it closes. One instance at a time; the old handlers come back
+// when it goes.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    explicit TerminationSignals(QWidget& window);
+    // on_first_signal runs once, before the first attempt to close.
+    explicit TerminationSignals(QWidget& window, std::function<void()> on_first_signal = {});
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
@@ -27,6 +32,8 @@ private:
     void try_close();
 
     QWidget& window_;
+    std::function<void()> on_first_signal_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool installed_ = false;
+    bool closing_ = false;
 };
