@@ -18,7 +18,9 @@ cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target fuzz_reply_se
 
 for target in reply settings; do
   rm -f "$build/$target".prof*
-  LLVM_PROFILE_FILE="$build/$target.profraw" "$build/fuzz/fuzz_${target}_seeds" "$corpora/$target" >/dev/null
+  corpus="$corpora/$target"
+  [[ -d $corpus ]] || corpus=fuzz/corpus/$target
+  LLVM_PROFILE_FILE="$build/$target.profraw" "$build/fuzz/fuzz_${target}_seeds" "$corpus" >/dev/null
   llvm-profdata merge -sparse "$build/$target.profraw" -o "$build/$target.profdata"
 done
 
