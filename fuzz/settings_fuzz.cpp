@@ -5,7 +5,8 @@
 // where the input says: a plain file, behind a relative link or a chain of
 // links, a link to a file not there yet, a read-only file, a folder that
 // does not exist yet; with or without temporary files of earlier saves
-// beside it.
+// beside it. Or no file can be there: a folder of that name, a file where
+// its folder should be, a link to itself.
 //
 // Input: byte 0 the layout and the temporary files, byte 1 the hand edit and
 // the kind of save, bytes 2-3 the values changed during the run, then the
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -39,7 +41,14 @@ namespace {
 
 constexpr size_t kHeaderSize = 4;
 
-enum class Layout { plain, relative_link, link_chain, link_to_nothing_yet, read_only, missing_folders, count };
+enum class Layout {
+    plain, relative_link, link_chain, link_to_nothing_yet, read_only, missing_folders,
+    // Where no settings file can be: the program must say so and change nothing.
+    folder_in_the_way, file_in_the_way, link_loop,
+    count
+};
+
+bool unusable(Layout layout) { return layout >= Layout::folder_in_the_way; }
 
 // One private folder for the run, removed at exit.
 struct Scratch {
@@ -93,6 +102,17 @@ Place lay_out(const fs::path& dir, Layout layout, std::string_view content) {
         case Layout::missing_folders:
             p.path = p.target = dir / "a" / "b" / "torem.ini";
             break;
+        case Layout::folder_in_the_way:
+            fs::create_directory(p.path);
+            return p;
+        case Layout::file_in_the_way:
+            write_bytes(dir / "a", content);
+            p.path = p.target = dir / "a" / "torem.ini";
+            return p;
+        case Layout::link_loop:
+            p.links = {{p.path, "torem.ini"}};
+            fs::create_symlink("torem.ini", p.path);
+            return p;
         default:
             break;
     }
@@ -125,6 +145,18 @@ size_t temporaries_in(const fs::path& dir) {
         if (name.size() > 4 && name.front() == '.' && name.substr(name.size() - 4) == ".tmp") ++n;
     }
     return n;
+}
+
+// Every entry under the folder with its size, to tell that nothing changed.
+std::vector<std::string> listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::error_code ec;
+        const auto bytes = entry.is_regular_file(ec) ? fs::file_size(entry.path(), ec) : 0;
+        names.push_back(entry.path().string() + ' ' + std::to_string(bytes));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // What a fresh start of the program reads from the file.
@@ -269,8 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeaderSize) return 0;
     static const Scratch scratch;
     scratch.clear();
-    const auto layout = static_cast<Layout>(data[0] % static_cast<uint8_t>(Layout::count));
-    const bool temporaries = (data[0] & 0x80) != 0 && layout != Layout::missing_folders;
+    const auto layout = static_cast<Layout>((data[0] & 0x7F) % static_cast<uint8_t>(Layout::count));
+    const bool temporaries = (data[0] & 0x80) != 0 && layout != Layout::missing_folders && !unusable(layout);
     const bool full = (data[1] & 0x80) != 0;
     const bool hand_edit = (data[1] & 0x40) != 0 && layout != Layout::read_only;
     const auto v = static_cast<uint16_t>(data[2] << 8 | data[3]);
@@ -283,6 +315,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDeviceState dev;
     NoLinkSelections selections;
     SettingsFile file(place.path.string(), ls, dev, selections);
+    if (unusable(layout)) {
+        const std::vector<std::string> there = listing(scratch.dir);
+        require(!file.open_or_create() && file.last_error() != 0, "a settings file where none can be");
+        require(!file.save_settings(full) && file.last_error() != 0, "a save where no file can be");
+        require(listing(scratch.dir) == there, "a failed load or save changed the folder");
+        require_links_kept(place);
+        return 0;
+    }
     require(file.open_or_create(), "the settings file could neither be read nor created");
     require(fs::exists(place.target), "the file is not where its path leads");
     require_links_kept(place);
