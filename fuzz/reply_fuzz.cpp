@@ -177,7 +177,10 @@ uint8_t run_caller(Rig& rig, const Options& o) {
             return check_read(m, c);
         case Via::write: {
             const uint16_t values[2] = {o.written_value, static_cast<uint16_t>(~o.written_value)};
-            m.write_registers(c.start, c.count, values);
+            if (c.count == 1)
+                m.write_register(c.start, values[0]);
+            else
+                m.write_registers(c.start, c.count, values);
             return m.check_answer_write(c.start, c.count);
         }
         case Via::setting_block: return m.read_setting_block();
