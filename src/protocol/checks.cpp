@@ -7,6 +7,8 @@ namespace {
 constexpr uint8_t kExceptionFlag = 0x80;
 // The coil and input reads ask for 8 and 4 bits: one data byte each.
 constexpr unsigned kBitReplyBytes = 1;
+// Address, function, start, quantity and CRC.
+constexpr unsigned kWriteReplySize = 8;
 }
 
 // A read reply must carry exactly the data the request asked for, or its
@@ -79,6 +81,9 @@ uint8_t ModbusMaster::check_input_regs(uint16_t start, uint16_t count) {
 uint8_t ModbusMaster::check_write(uint16_t start, uint16_t count) {
     uint8_t result = 0;
     if (fails_common_steps(fn::write_multiple, result)) return result;
+    // A byte after the frame can make the CRC step compare the wrong pair of
+    // bytes and pass: the echo is exactly eight bytes long.
+    if (ex_.rx_count != kWriteReplySize) return rc::wrong_echo;
     const auto& rx = ex_.rx;
     if ((rx[3] << 8 | rx[4]) != start) return rc::wrong_echo;
     if ((rx[5] << 8 | rx[6]) != count) return rc::wrong_echo;

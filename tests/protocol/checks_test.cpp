@@ -72,6 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"write exception 3", Check::write, {5, 0x90, 3}, true, 0, 3}),
     [](const auto& row) { return row_name(row.param.what); });
 
+// Found by fuzzing: with one stray byte after this echo, the CRC step
+// compares the echo's high CRC byte and the stray byte, and they match.
+TEST_F(Checks, WriteEchoWithAStrayByteAfterItsCrcIsAFormatError) {
+    std::vector<uint8_t> reply = with_crc({5, 0x10, 0x0A, 0x03, 0, 1});
+    reply.push_back(0x00);
+    received_reply(reply, 0);
+    EXPECT_EQ(master.check_answer_write(0x0A03, 1), rc::wrong_echo);
+}
+
 TEST_F(Checks, OneChangedBitAnywhereIsACrcError) {
     const auto good = with_crc({5, 3, 2, 0x01, 0x2C});
     for (size_t i = 3; i < good.size(); ++i) {
