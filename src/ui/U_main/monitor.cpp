@@ -1,5 +1,6 @@
 // The packet monitor and the information list.
 #include <QListWidget>
+#include <QScrollBar>
 
 #include "U_main/TFglav.h"
 
@@ -31,5 +32,12 @@ void TFglav::show_packets() {
                           : QStringLiteral("нет ответа"));
 }
 
-// Appends without showing, selecting, scrolling or repainting the list.
-void TFglav::info(const QString& text) { ListBox1->addItem(text); }
+// Appends without showing, selecting or repainting the list. As a terminal
+// does, a view at the bottom follows the new line; a view the user has
+// scrolled up stays where it is.
+void TFglav::info(const QString& text) {
+    const QScrollBar* bar = ListBox1->verticalScrollBar();
+    const bool at_bottom = bar->value() == bar->maximum();
+    ListBox1->addItem(text);
+    if (at_bottom) ListBox1->scrollToBottom();
+}
