@@ -36,6 +36,7 @@
 #include "link/speed_table.h"
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
+#include "platform/window_placement.h"
 #include "protocol/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
@@ -419,7 +420,7 @@ void TFglav::open_help(int context) {
     const QString path =
         QFileInfo(help_file_).isAbsolute() ? help_file_ : find_help_file(program_dir_, help_data_folders_);
     if (!QFileInfo::exists(path)) {
-        messages_.show_message(QStringLiteral("Файл справки не найден: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+        messages_.show_message(missing_help_file_text(program_dir_, help_data_folders_).toStdString());
         return;
     }
     if (!help_.open(path, context))
@@ -430,7 +431,7 @@ void TFglav::open_help(int context) {
 void TFglav::N_aboutClick() {
     if (!about_) return;
     about_->adjustSize();
-    about_->move(geometry().center() - about_->rect().center());
+    place_within_screen(about_, this);
     about_->exec();
 }
 
