@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "U_main/TFglav.h"
 #include "platform/settings_location.h"
@@ -50,6 +52,42 @@ PortPaths current_port_paths(const QString& settings_path) {
 void print_error(const QString& text) {
     std::fprintf(stderr, "torem: %s\n", text.toLocal8Bit().constData());
 }
+
+// An unknown option, a missing value or a stray argument: the reason is on
+// stderr and the program ends with the returned status.
+std::optional<int> reject_bad_arguments(QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.parse(arguments)) {
+        print_error(parser.errorText());
+        return kBadCommandLine;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        print_error(QStringLiteral("лишние аргументы: %1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+        return kBadCommandLine;
+    }
+    return std::nullopt;
+}
+
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// A display named in the environment, or a platform or display chosen by
+// the window system's own options.
+bool display_chosen(int argc, char* argv[]) {
+    if (set_in_environment("DISPLAY") || set_in_environment("WAYLAND_DISPLAY") || set_in_environment("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-platform", "--platform", "-display", "--display"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+QStringList arguments_of(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 }  // namespace
 
 QString help_epilogue() {
@@ -64,8 +102,7 @@ QString help_epilogue() {
 }
 
 std::optional<int> answer_help_or_version(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = arguments_of(argc, argv);
     Options options;
     QCommandLineParser parser;
     set_up(parser, options);
@@ -86,19 +123,23 @@ std::optional<int> answer_help_or_version(int argc, char* argv[]) {
     return 0;
 }
 
+std::optional<int> answer_without_display(int argc, char* argv[]) {
+    if (display_chosen(argc, argv)) return std::nullopt;
+    Options options;
+    QCommandLineParser parser;
+    set_up(parser, options);
+    if (const std::optional<int> status = reject_bad_arguments(parser, arguments_of(argc, argv))) return status;
+    print_error(QStringLiteral("нет дисплея (DISPLAY и WAYLAND_DISPLAY не заданы): запустите программу в графическом "
+                               "сеансе, через ssh -X или под xvfb-run"));
+    return kBadCommandLine;
+}
+
 std::optional<int> FieldKit::open_from_command_line(const QStringList& arguments) {
     QCoreApplication::setApplicationVersion(QStringLiteral(TOREM_VERSION));
     Options options;
     QCommandLineParser parser;
     set_up(parser, options);
-    if (!parser.parse(arguments)) {
-        print_error(parser.errorText());
-        return kBadCommandLine;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        print_error(QStringLiteral("лишние аргументы: %1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
-        return kBadCommandLine;
-    }
+    if (const std::optional<int> status = reject_bad_arguments(parser, arguments)) return status;
     if (parser.isSet(options.trace)) {
         const std::string error = trace_.open(QFile::encodeName(parser.value(options.trace)).toStdString());
         if (!error.empty()) {

@@ -14,6 +14,12 @@ class TFglav;
 // work without a display). Returns the exit status when the program ends here.
 std::optional<int> answer_help_or_version(int argc, char* argv[]);
 
+// Without a display (no DISPLAY, no WAYLAND_DISPLAY, no platform chosen) the
+// window system would abort the program. Ends it with status 2 instead: a
+// bad command line with its own message, any other with one line that says
+// how to get a display.
+std::optional<int> answer_without_display(int argc, char* argv[]);
+
 // The files the command line names, open for appending for the whole run.
 class FieldKit {
 public:

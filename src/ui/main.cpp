@@ -11,6 +11,7 @@ int main(int argc, char* argv[]) {
     // which ends that output; the signal would end the program unsaved.
     std::signal(SIGPIPE, SIG_IGN);
     if (const std::optional<int> status = answer_help_or_version(argc, argv)) return *status;
+    if (const std::optional<int> status = answer_without_display(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("torem"));
     FieldKit field_kit;  // before the windows, so that it outlives them

@@ -1,6 +1,6 @@
 #include "program.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include "UMSetup/TFMsetup.h"
 #include "U_about/TFabout.h"
@@ -9,9 +9,11 @@
 #include "U_main/TFglav.h"
 #include "U_message/TFmsg.h"
 #include "U_obCOM/TFcomdcb.h"
+#include "platform/program_icon.h"
 #include "platform/settings_location.h"
 
 Program::Program(ProgramOptions options) {
+    QApplication::setWindowIcon(program_icon());  // every window of the program
     IMessageBox& messages = options.messages ? *options.messages : message_boxes_;
     if (!options.help) help_window_ = std::make_unique<TFhelp>();
     IHelpViewer& help = options.help ? *options.help : *help_window_;
@@ -32,6 +34,7 @@ Program::Program(ProgramOptions options) {
     glav_ = std::make_unique<TFglav>(
         TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders, &keys_});
     message_boxes_.set_parent(glav_.get());
+    if (help_window_) help_window_->set_main_window(glav_.get());
     about_ = std::make_unique<TFabout>();
     comdcb_ = std::make_unique<TFcomdcb>(glav_->link(), glav_->port_properties(), glav_.get());
     msetup_ = std::make_unique<TFMsetup>(*glav_, settings_path, messages);

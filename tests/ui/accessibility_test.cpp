@@ -1,15 +1,21 @@
 // Every control of the main window can be told apart by assistive
 // technology: it has a name (its caption, a buddy label or its own), and
-// controls that share a name have different descriptions.
+// controls that share a name have different descriptions. A shown value is
+// heard as itself, never hidden behind a caption.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QTabBar>
 
 #include "U_main/TFglav.h"
+#include "U_main/calibration_page.h"
+#include "U_main/parameters_page.h"
+#include "U_main/readings_page.h"
+#include "sim_process.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -47,6 +53,60 @@ TEST(Accessibility, EveryVisibleControlHasANameAndSharedNamesAreDescribed) {
             unique.removeDuplicates();
             EXPECT_EQ(unique.size(), it.value().size()) << "shared name without telling descriptions: "
                                                          << it.key().toStdString();
+        }
+    }
+}
+
+// Values filled in by the tool from the device: a label's text is its name
+// (its caption goes to the description), a box's text is its value; and no
+// label of the three pages has a name of its own over its text.
+TEST(Accessibility, ShownValuesAreHeardAndTheirCaptionsDescribeThem) {
+    SimProcess sim({"--device", "addr=5,baud=9600"});
+    ConfigDir config;
+    config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=9600\r\n");
+    ToolRun run(config, ports_at(sim.link_path()));
+    ASSERT_TRUE(run.show_and_wait(1));
+    TFglav& glav = run.glav();
+    glav.PageControl1->setCurrentIndex(1);  // fills the interface values
+    glav.TabSheet3->ST_otvet->setText(QStringLiteral("0%  OK!"));  // as after a calibration write
+
+    const auto shown = [](QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        if (auto* box = qobject_cast<QComboBox*>(w)) return box->currentText();
+        return qobject_cast<QLineEdit*>(w)->text();
+    };
+    const struct {
+        QWidget* widget;
+        QAccessible::Text heard_as;
+        QString description;  // empty: not looked at
+    } cases[] = {
+        {glav.TabSheet1->ST_v_ind, QAccessible::Name, QStringLiteral("единица индикации")},
+        {glav.TabSheet3->ST_otvet, QAccessible::Name, QStringLiteral("ответ на запись")},
+        {glav.TabSheet1->E_CI1, QAccessible::Value, {}},
+        {glav.TabSheet1->LEizmznach, QAccessible::Value, {}},
+        {glav.TabSheet1->LEstep, QAccessible::Value, {}},
+        {glav.TabSheet2->Eint_cur_scor, QAccessible::Value, QStringLiteral("прочитано из прибора: скорость")},
+        {glav.TabSheet2->CBint_scor, QAccessible::Value, QStringLiteral("новое значение: скорость")},
+        {glav.TabSheet2->Enastr_tout_bytes, QAccessible::Value, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.widget);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(shown(c.widget).trimmed().isEmpty()) << "the tool filled it";
+        EXPECT_EQ(a->text(c.heard_as), shown(c.widget));
+        if (!c.description.isEmpty()) {
+            EXPECT_EQ(a->text(QAccessible::Description), c.description);
+        }
+    }
+
+    for (QWidget* page : {static_cast<QWidget*>(glav.TabSheet1), static_cast<QWidget*>(glav.TabSheet2),
+                          static_cast<QWidget*>(glav.TabSheet3)}) {
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;  // named after its group, as Qt does
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->text(QAccessible::Name), label->text()) << label->objectName().toStdString();
         }
     }
 }

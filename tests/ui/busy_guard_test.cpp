@@ -1,21 +1,31 @@
-// While a synchronous operation runs, the window takes no user input, the
-// key query sees Q and X in either keyboard layout, a modal box opened by
-// the operation still works, and the sleep keeps the window alive.
+// While a synchronous operation runs, the window handles no user input and
+// handles it, in order, when the operation ends; the key query sees Q and X
+// in either keyboard layout, a modal box opened by the operation still
+// works, and the sleep keeps the window alive.
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "U_main/TFglav.h"
+#include "U_main/radio_group.h"
+#include "U_main/readings_page.h"
 #include "platform/busy_input_guard.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_sleep.h"
+#include "rtu_frames.h"
+#include "sim_process.h"
 #include "ui_fixture.h"
+#include "wire_log.h"
 
 namespace {
 
@@ -38,15 +48,19 @@ protected:
     BusyInputGuard& guard = run.program->guard();
 };
 
-TEST_F(BusyGuard, SwallowsInputRecordsQAndXAndRefusesToClose) {
+TEST_F(BusyGuard, HoldsInputBackRecordsQAndXAndClosesAfterTheOperation) {
+    // A box that takes letters, to see which keys reach it and in what order.
+    auto* edit = new QLineEdit(&glav);
+    edit->show();
+    glav.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&glav));
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
     guard.begin(&glav);
     guard.pressed_since_last_query(Key::Q);
     guard.pressed_since_last_query(Key::X);
 
-    QTest::mouseClick(glav.Binitport, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(glav.LB_initport->count(), 0) << "the click is swallowed";
-
+    press(&glav, Qt::Key_A, "a");
     press(&glav, Qt::Key_Q, "q");
     EXPECT_TRUE(guard.pressed_since_last_query(Key::Q));
     EXPECT_FALSE(guard.pressed_since_last_query(Key::Q)) << "a press counts once";
@@ -55,13 +69,22 @@ TEST_F(BusyGuard, SwallowsInputRecordsQAndXAndRefusesToClose) {
     EXPECT_TRUE(guard.pressed_since_last_query(Key::X));
     press(&glav, kCyrillicShortI, QString(QChar(0x439)));
     EXPECT_TRUE(guard.pressed_since_last_query(Key::Q));
+    press(&glav, Qt::Key_B, "b");
+    // Through the window, as a user's click comes; last, as it takes the focus.
+    QTest::mouseClick(glav.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      glav.Binitport->mapTo(&glav, glav.Binitport->rect().center()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(glav.LB_initport->count(), 0) << "nothing is handled inside the operation";
+    EXPECT_EQ(edit->text(), "");
 
     EXPECT_FALSE(glav.close()) << "the window that runs the operation stays open";
+    QCoreApplication::processEvents();
     EXPECT_TRUE(glav.isVisible());
     guard.end();
 
-    QTest::mouseClick(glav.Binitport, Qt::LeftButton);
-    EXPECT_EQ(glav.LB_initport->count(), 9) << "input goes through again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !glav.isVisible(); })) << "the close is asked again";
+    EXPECT_EQ(glav.LB_initport->count(), 9) << "the click acts after the operation";
+    EXPECT_EQ(edit->text(), "ab") << "keys in order; Q and X were the operation's";
 }
 
 TEST_F(BusyGuard, AModalBoxOpenedByTheOperationTakesItsInput) {
@@ -79,6 +102,68 @@ TEST_F(BusyGuard, AModalBoxOpenedByTheOperationTakesItsInput) {
     EXPECT_TRUE(closed_by_enter);
     EXPECT_FALSE(guard.pressed_since_last_query(Key::Q));
     guard.end();
+}
+
+// Real mouse presses and releases on the window, made while polling ticks
+// run at 9600 bit/s: each click reads its group once its tick has ended, in
+// the order made, and no read of a click falls inside a tick.
+TEST(BusyGuardPolling, ClicksMadeInsideTicksAreReadAfterTheTickInOrder) {
+    SimProcess sim({"--device", "addr=5,baud=9600"});
+    ConfigDir config;
+    config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=9600\r\nПЕРИОД ОПРОСА=1\r\n");
+    ToolRun run(config, ports_at(sim.link_path()));
+    TFglav& glav = run.glav();
+    glav.set_polling_second_ms(250);  // ticks 500 ms apart, each well under that
+    ASSERT_TRUE(run.show_and_wait(1));
+    BusyInputGuard& guard = run.program->guard();
+    TReadingsPage& page = *glav.TabSheet1;
+
+    const std::string address_read = hex_text(read_request(5, 3, 0x0800, 1));
+    const std::string switches_read = hex_text(read_request(5, 2, 0x0000, 4));
+    const std::string keys_read = hex_text(read_request(5, 1, 0x0000, 8));
+    const auto address_reads = [&] {
+        const auto heard = requests_heard(sim);
+        return static_cast<std::size_t>(std::count(heard.begin(), heard.end(), address_read));
+    };
+    const auto click = [&](QWidget* w) {
+        const QPoint at = w->mapTo(&glav, w->rect().center());
+        QTest::mousePress(glav.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(glav.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // What is clicked inside the first, second and third tick.
+    const std::vector<std::vector<QWidget*>> clicks = {
+        {page.STdinputs, page.STkluchK1K2, page.STdinputs}, {page.STdinputs}, {page.STkluchK1K2, page.STdinputs}};
+
+    const std::size_t start = requests_heard(sim).size();
+    const std::size_t reads_before = address_reads();
+    std::size_t ticks_clicked = 0;
+    // Inside a tick: busy, and its address read is the newest one heard.
+    QTimer poll_input;
+    QObject::connect(&poll_input, &QTimer::timeout, [&] {
+        if (ticks_clicked == clicks.size() || !guard.busy() || address_reads() != reads_before + ticks_clicked + 1)
+            return;
+        for (QWidget* w : clicks[ticks_clicked]) click(w);
+        ++ticks_clicked;
+    });
+    poll_input.start(2);
+    page.RGtyp_opros->item(0)->click();
+    glav.ToolButton1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return address_reads() > reads_before + clicks.size(); }, 20000));
+    glav.ToolButton1->trigger();
+    poll_input.stop();
+    ASSERT_EQ(ticks_clicked, clicks.size());
+
+    std::vector<std::string> expected;
+    for (const auto& tick_clicks : clicks) {
+        expected.push_back(address_read);
+        for (const std::string& r : full_query_requests(5)) expected.push_back(r);
+        for (QWidget* w : tick_clicks) expected.push_back(w == page.STdinputs ? switches_read : keys_read);
+    }
+    expected.push_back(address_read);
+    auto heard = requests_heard(sim);
+    heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(start));
+    heard.resize(std::min(heard.size(), expected.size()));
+    EXPECT_EQ(heard, expected);
 }
 
 TEST_F(BusyGuard, SleepLastsItsTimeAndLetsTimersFire) {

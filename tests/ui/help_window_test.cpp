@@ -185,7 +185,7 @@ protected:
         options.port_paths = ports_at(line.path());
         options.settings_path = config.ini_path();
         options.program_dir = config.dir();
-        options.help_data_folders = QStringList{};
+        options.help_data_folders = data_folders;
         program = std::make_unique<Program>(options);
         program->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return program->glav().activation_count() >= 1; }, 10000));
@@ -199,6 +199,7 @@ protected:
     ConfigDir config;
     SilentLine line;
     RecordingBoxes boxes;
+    QStringList data_folders;
     std::unique_ptr<Program> program;
 };
 
@@ -237,11 +238,15 @@ TEST_F(HelpInProgram, GoingToTheHelpWindowAndBackDoesNotActivateTheMainWindowAga
     EXPECT_EQ(glav.activation_count(), 1);
 }
 
-TEST_F(HelpInProgram, AMissingManualIsToldAndOpensNoWindow) {
+// The message names every place looked at, beside the program first.
+TEST_F(HelpInProgram, AMissingManualIsToldWithThePlacesLookedAtAndOpensNoWindow) {
+    data_folders = {QDir(config.dir()).filePath("share/torem"), QStringLiteral("/nonexistent/torem")};
     start(false);
     program->glav().N_spravka->trigger();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].find(QDir(config.dir()).filePath("torem.hlp").toStdString()), std::string::npos);
+    EXPECT_EQ(boxes.shown[0], "Файл справки не найден: " + QDir(config.dir()).filePath("torem.hlp").toStdString() +
+                                  ", " + QDir(config.dir()).filePath("share/torem/torem.hlp").toStdString() +
+                                  ", /nonexistent/torem/torem.hlp");
     TFhelp* help = help_window();
     EXPECT_TRUE(help == nullptr || !help->isVisible());
 }

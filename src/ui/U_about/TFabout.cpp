@@ -4,8 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include "platform/program_icon.h"
 
 TFabout::TFabout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFabout"));
@@ -18,7 +19,7 @@ TFabout::TFabout(QWidget* parent) : QDialog(parent) {
     panel->setLineWidth(2);
     auto* icon = new QLabel(panel);
     icon->setObjectName(QStringLiteral("ProgramIcon"));
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    icon->setPixmap(program_picture(32));
     icon->setAccessibleName(QStringLiteral("значок программы"));
     auto* product = new QLabel(QStringLiteral("Проверка связи прибора ТОРЕМ с ПК"), panel);
     product->setObjectName(QStringLiteral("ProductName"));

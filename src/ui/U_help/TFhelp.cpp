@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/window_placement.h"
+
 namespace {
 
 constexpr int kAnchorRole = Qt::UserRole;
@@ -100,6 +102,7 @@ bool TFhelp::open(const QString& path, int context) {
         fill_index();
     }
     PC_nav->setCurrentIndex(0);
+    if (!isVisible()) place_within_screen(this, main_window_);
     show();
     // It stands apart like a viewer of its own: the main window does not
     // count it among the program's windows that activate it.

@@ -23,6 +23,8 @@ public:
 
     // False when the file cannot be read; the window then stays as it was.
     bool open(const QString& path, int context) override;
+    // The window the help opens over, on that window's screen.
+    void set_main_window(const QWidget* main) { main_window_ = main; }
 
     // The anchor the window was last opened or moved at ("contents" for the contents).
     const QString& shown_anchor() const { return shown_anchor_; }
@@ -40,4 +42,5 @@ private:
     void filter_index(const QString& text);
 
     QString shown_anchor_;
+    const QWidget* main_window_ = nullptr;
 };

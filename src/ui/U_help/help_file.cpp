@@ -10,13 +10,23 @@ QStringList installed_help_folders(const QString& program_dir) {
     return folders;
 }
 
-QString find_help_file(const QString& program_dir, const QStringList& data_folders) {
+QStringList help_file_places(const QString& program_dir, const QStringList& data_folders) {
     const QString name = QString::fromLatin1(kHelpFileName);
-    const QString beside = QDir(program_dir).filePath(name);
-    if (QFileInfo(beside).isFile()) return beside;
-    for (const QString& folder : data_folders) {
-        const QString path = QDir(folder).filePath(name);
+    QStringList places{QDir(program_dir).filePath(name)};
+    for (const QString& folder : data_folders) places << QDir(folder).filePath(name);
+    places.removeDuplicates();
+    return places;
+}
+
+QString find_help_file(const QString& program_dir, const QStringList& data_folders) {
+    const QStringList places = help_file_places(program_dir, data_folders);
+    for (const QString& path : places)
         if (QFileInfo(path).isFile()) return path;
-    }
-    return beside;
+    return places.first();
+}
+
+QString missing_help_file_text(const QString& program_dir, const QStringList& data_folders) {
+    QStringList places;
+    for (const QString& path : help_file_places(program_dir, data_folders)) places << QDir::toNativeSeparators(path);
+    return QStringLiteral("Файл справки не найден: %1").arg(places.join(QStringLiteral(", ")));
 }

@@ -43,6 +43,7 @@
 #include "link/speed_table.h"
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
+#include "platform/window_placement.h"
 #include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
@@ -422,7 +423,7 @@ void TFglav::help_at_focus() { help_.open_help(help_context_of(QApplication::foc
 void TFglav::N_aboutClick() {
     if (!about_) return;
     about_->adjustSize();
-    about_->move(geometry().center() - about_->rect().center());
+    place_within_screen(about_, this);
     about_->exec();
 }
 

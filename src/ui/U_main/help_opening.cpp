@@ -18,7 +18,7 @@ void HelpOpening::open_help(int context) {
     // The bare name, before the menu has been used, is looked for as the menu does.
     const QString path = QFileInfo(help_file_).isAbsolute() ? help_file_ : find_help_file(program_dir_, data_folders_);
     if (!QFileInfo::exists(path)) {
-        messages_.show_message(QStringLiteral("Файл справки не найден: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+        messages_.show_message(missing_help_file_text(program_dir_, data_folders_).toStdString());
         return;
     }
     if (!viewer_.open(path, context))

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 
 #include "protocol/hex_bytes.h"
 
@@ -31,6 +32,14 @@ void PacketMonitor::show_packets() {
                              : QStringLiteral("нет ответа"));
 }
 
-void PacketMonitor::info(const QString& text) { info_list_->addItem(text); }
+// Appends without showing, selecting or repainting the list. As a terminal
+// does, a view at the bottom follows the new line; a view the user has
+// scrolled up stays where it is.
+void PacketMonitor::info(const QString& text) {
+    const QScrollBar* bar = info_list_->verticalScrollBar();
+    const bool at_bottom = bar->value() == bar->maximum();
+    info_list_->addItem(text);
+    if (at_bottom) info_list_->scrollToBottom();
+}
 
 void PacketMonitor::set_hint(const QString& text) { panels_[kHintPanel]->setText(text); }

@@ -5,8 +5,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/window_placement.h"
+
+// A dialog with a customised frame: a title bar and nothing else, so that
+// window managers offer no minimise, maximise, close or system menu (they
+// give plain windows those whatever the frame hints say).
 TFmsg::TFmsg(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Fmsg"));
     setWindowTitle(QStringLiteral("поиск"));
     Label1 = new QLabel(QStringLiteral("Подождите ..... идет поиск приборов, отвечающих на наш запрос ......"), this);
@@ -25,7 +30,7 @@ TFmsg::TFmsg(QWidget* parent)
 void TFmsg::show_search(const QString& text, const QWidget* over) {
     Label1->setText(text);
     adjustSize();
-    if (over) move(over->frameGeometry().center() - rect().center());
+    place_within_screen(this, over);
     show();
     activateWindow();
     repaint();

@@ -155,7 +155,7 @@ TCalibrationPage::TCalibrationPage(QWidget* parent) : QWidget(parent) {
     for (QLineEdit* box : {Ecal_CI4, Ecal_CI3, Ecal_CI2, Ecal_CI1}) measured->addWidget(box);
     measured->addSpacing(20);
     ST_otvet = make_label(this, QStringLiteral("ST_otvet"), QStringLiteral("..."));
-    ST_otvet->setAccessibleName(QStringLiteral("ответ на запись"));
+    ST_otvet->setAccessibleDescription(QStringLiteral("ответ на запись"));  // the name is the reply itself
     measured->addWidget(ST_otvet);
     measured->addStretch(1);
     column->addLayout(measured);

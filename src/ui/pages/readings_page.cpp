@@ -99,7 +99,7 @@ QWidget* TReadingsPage::build_display_group() {
     }
     set_display_colour(kDisplayGreen);
     ST_v_ind = make_label(GB_CI, "ST_v_ind", QString());
-    ST_v_ind->setAccessibleName(QStringLiteral("единица индикации"));
+    ST_v_ind->setAccessibleDescription(QStringLiteral("единица индикации"));  // the name is the unit itself
     row->addWidget(ST_v_ind);
     row->addStretch(1);
 
