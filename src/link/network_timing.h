@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The round trip to a gateway, estimated from measured samples (the TCP
+// connect, the gateway's answers to line set-ups, the first byte of each
+// answered request) as TCP itself does: a smoothed mean and mean deviation.
+class RoundTripEstimate {
+public:
+    void add_sample(double ms);
+    bool measured() const { return samples_ > 0; }
+    double smoothed_ms() const { return smoothed_; }
+    double deviation_ms() const { return deviation_; }
+
+    // The slack for a reply that arrives in segments with jitter: one round
+    // trip, or four mean deviations when the network is that unsteady, and
+    // never less than a few milliseconds for the scheduler.
+    uint32_t jitter_allowance_ms() const;
+    // What the first read after a request waits on top of its own time-out:
+    // the request's and the reply's travel plus the jitter allowance.
+    uint32_t first_read_extra_ms() const;
+
+private:
+    double smoothed_ = 0;
+    double deviation_ = 0;
+    unsigned samples_ = 0;
+};
+
+inline constexpr uint32_t kLeastJitterAllowanceMs = 3;
+
+// The time the bytes of a frame take on the serial line behind the gateway
+// (start, data, parity and stop bits each): the part of a reply's delay that
+// a wire has too.
+double line_time_ms(size_t bytes, uint32_t baud, uint8_t bytesize, uint8_t parity, uint8_t stopbits);
