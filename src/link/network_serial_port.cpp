@@ -192,7 +192,7 @@ int NetworkSerialPort::connect_session() {
         return c.error;
     }
     fd_ = c.fd;
-    rtt_.add_sample(c.connect_ms);
+    rtt_.add_connect_time(c.connect_ms);
     reset_protocol();
     if (const int e = start_session()) {
         drop_session();

@@ -3,8 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+void RoundTripEstimate::add_connect_time(double ms) {
+    samples_ = 0;
+    add_sample(ms);
+    from_connect_ = true;
+}
+
 void RoundTripEstimate::add_sample(double ms) {
     ms = std::max(ms, 0.0);
+    if (from_connect_) {
+        from_connect_ = false;
+        samples_ = 0;
+    }
     if (samples_ == 0) {
         smoothed_ = ms;
         deviation_ = ms / 4;  // four of them: one round trip of slack at first

@@ -8,6 +8,11 @@
 class RoundTripEstimate {
 public:
     void add_sample(double ms);
+    // The TCP connect: a round trip to whatever accepted the connection,
+    // which is the gateway itself only without a tunnel or relay in between
+    // (ssh -L answers the connect locally). It stands until the first answer
+    // from the gateway, which then starts the estimate afresh.
+    void add_connect_time(double ms);
     bool measured() const { return samples_ > 0; }
     double smoothed_ms() const { return smoothed_; }
     double deviation_ms() const { return deviation_; }
@@ -24,6 +29,7 @@ private:
     double smoothed_ = 0;
     double deviation_ = 0;
     unsigned samples_ = 0;
+    bool from_connect_ = false;
 };
 
 inline constexpr uint32_t kLeastJitterAllowanceMs = 3;

@@ -3,11 +3,16 @@
 // that is far away, refuses, dies or comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "core_on_line.h"
 #include "latency_proxy.h"
 #include "link/port_for_name.h"
+#include "link/speed_table.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
@@ -117,3 +122,148 @@ TEST_P(GatewayVia, BytesFfCrossBothWaysIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, GatewayVia, ::testing::Values(Via::rfc2217, Via::raw), via_name);
+
+TEST(GatewayRfc2217, SpeedScanFindsTheDeviceThatAnswersOnlyAt19200) {
+    CoreOverGateway t("addr=5,baud=19200", Via::rfc2217);
+    EXPECT_EQ(scan_speeds(t.master, 5), 3);
+    // One probe at each of 4800 and 9600, unheard; the one at 19200 answered.
+    const auto log = t.sim.log_lines();
+    const auto requests = std::count_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.find(" in  05 03 08 00 00 01 87 EE") != std::string::npos;
+    });
+    EXPECT_EQ(requests, 3);
+    ASSERT_NE(t.port.network(), nullptr);
+    EXPECT_TRUE(t.port.network()->line_known());
+    EXPECT_EQ(t.port.network()->line_sent().baud, 19200u);
+}
+
+// A raw gateway keeps its own settings: the set-up says so, once, and the
+// exchange works at whatever speed the gateway holds.
+TEST(GatewaySocket, SetUpSaysTheGatewayFixesTheLine) {
+    CoreOverGateway t("addr=5,baud=19200", Via::raw, "19200n81");
+    t.link.set_speed(2);
+    EXPECT_EQ(t.link.last_init_result(), 0);
+    EXPECT_EQ(t.notices, (std::vector<std::string>{"шлюз " + t.gateway.raw_url().substr(9) +
+                                                    ": параметры линии заданы шлюзом"}));
+    EXPECT_EQ(t.master.read_address(), 0);
+}
+
+// 20 ms each way in front of the gateway: the reply comes 40 ms later than on
+// a wire, at the slowest and at the fastest speed (whose wire time-outs are
+// a few milliseconds). The device is read, and a silent address still takes
+// at least its own time-outs.
+struct FarCase {
+    Via via;
+    uint32_t baud;
+};
+
+class FarGateway : public ::testing::TestWithParam<FarCase> {};
+
+TEST_P(FarGateway, DeviceIsReadAndSilenceIsWaitedOut) {
+    const FarCase c = GetParam();
+    const std::string speed = std::to_string(c.baud);
+    GatewayLine line("addr=5,baud=" + speed, speed + "n81");
+    LatencyProxy proxy(c.via == Via::rfc2217 ? line.gateway.rfc2217_port() : line.gateway.raw_port(),
+                       std::chrono::milliseconds(20));
+    CoreOnUrl t(std::string(c.via == Via::rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" +
+                std::to_string(proxy.port()));
+    t.ls.baud = c.baud;
+    t.ls.scor = speed_to_code(c.baud);
+    t.link.set_speed(t.ls.scor);
+    ASSERT_EQ(t.link.last_init_result(), 0);
+    if (c.via == Via::raw) {
+        // The proxy completes the TCP handshake itself, so the connect saw no
+        // delay, and a raw gateway answers nothing else before the device.
+        // The first reply comes too late; it teaches the round trip when it
+        // is found at the next request.
+        t.master.read_address();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.master.read_address(), 0);
+        EXPECT_EQ(t.master.read_measurement_block(), 0);
+    }
+    EXPECT_GE(t.port.network()->round_trip().smoothed_ms(), 15.0);
+
+    t.ls.sysnum = 9;  // nobody there
+    t.master.build_read_request(fn::read_holding, reg::address, 1);
+    t.link.send_packet(t.ex.tx, t.ex.tx_len);
+    const auto start = Clock::now();
+    t.link.receive_packet(t.ex.rx, t.ex.rx_count, 7);
+    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const SpeedRow& row = speed_row(t.ls.scor);
+    const double own_timeouts = 6.0 * (2 * row.pause_after + 2 * row.pause_before);
+    EXPECT_EQ(t.link.link_status(), 2);
+    EXPECT_GE(took, own_timeouts);
+    RecordProperty("silent_ms", std::to_string(took));
+
+    t.ls.sysnum = 5;  // nothing of the silent probe is left to confuse the next reply
+    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_TRUE(t.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Latency20Ms, FarGateway,
+                         ::testing::Values(FarCase{Via::rfc2217, 9600}, FarCase{Via::rfc2217, 115200},
+                                           FarCase{Via::raw, 115200}),
+                         [](const auto& row) {
+                             return std::string(row.param.via == Via::rfc2217 ? "rfc2217_" : "socket_") +
+                                    std::to_string(row.param.baud);
+                         });
+
+TEST(GatewayFailures, RefusedConnectionFailsTheSetUpOnceAndNamesTheAddress) {
+    const uint16_t nobody = free_loopback_port();
+    CoreOnUrl t("rfc2217://127.0.0.1:" + std::to_string(nobody));
+    t.link.set_speed(2);
+    EXPECT_NE(t.link.last_init_result(), 0);
+    EXPECT_EQ(t.messages(), (std::vector<std::string>{kMsgInitFailed}));
+    EXPECT_EQ(t.notices, (std::vector<std::string>{"шлюз 127.0.0.1:" + std::to_string(nobody) + ": " +
+                                                    std::strerror(ECONNREFUSED)}));
+}
+
+TEST(GatewayFailures, UnknownHostFailsTheSetUpOnce) {
+    CoreOnUrl t("socket://no-such-gateway.invalid:2000");
+    t.link.set_speed(2);
+    EXPECT_NE(t.link.last_init_result(), 0);
+    EXPECT_EQ(t.messages(), (std::vector<std::string>{kMsgInitFailed}));
+    ASSERT_EQ(t.notices.size(), 1u);
+    EXPECT_EQ(t.notices[0].rfind("шлюз no-such-gateway.invalid:2000: ", 0), 0u) << t.notices[0];
+}
+
+// The gateway dies while a reply is awaited: the reception ends at once as
+// silence, the next request tries one reconnect and fails with one message,
+// later requests go nowhere without more messages, and the set-up after the
+// gateway is back connects again.
+TEST(GatewayFailures, KilledGatewayFailsOnceAndTheNextSetUpReconnects) {
+    CoreOverGateway t("addr=5,silent", Via::rfc2217);
+    t.link.set_speed(2);
+    ASSERT_EQ(t.link.last_init_result(), 0);
+    t.master.build_read_request(fn::read_holding, reg::address, 1);
+    t.link.send_packet(t.ex.tx, t.ex.tx_len);
+    t.gateway.kill();
+    t.link.receive_packet(t.ex.rx, t.ex.rx_count, 7);
+    EXPECT_EQ(t.link.link_status(), 2);
+    EXPECT_EQ(t.notices.size(), 1u);
+    EXPECT_TRUE(t.messages().empty());
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(t.master.read_address(), rc::no_answer);
+    EXPECT_EQ(t.messages(), (std::vector<std::string>{kMsgSendFailed + std::to_string(ECONNREFUSED)}));
+    EXPECT_EQ(t.notices.size(), 2u);
+
+    t.gateway.start();
+    t.link.set_speed(2);
+    EXPECT_EQ(t.link.last_init_result(), 0);
+    EXPECT_EQ(t.messages().size(), 1u);
+}
+
+// A gateway restarted between two exchanges costs nothing but a reconnect.
+TEST(GatewayFailures, GatewayRestartedBetweenExchangesIsReconnectedOnce) {
+    CoreOverGateway t("addr=5,baud=19200", Via::rfc2217);
+    t.ls.baud = 19200;
+    t.ls.scor = 3;
+    t.link.set_speed(3);
+    EXPECT_EQ(t.master.read_address(), 0);
+    t.gateway.kill();
+    t.gateway.start();  // configured for 9600: the reconnect must send 19200 again
+    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_TRUE(t.messages().empty());
+}
