@@ -267,3 +267,28 @@ TEST(GatewayFailures, GatewayRestartedBetweenExchangesIsReconnectedOnce) {
     EXPECT_EQ(t.master.read_address(), 0);
     EXPECT_TRUE(t.messages().empty());
 }
+
+// The inspection window on a network port: the settings last sent to an
+// RFC 2217 gateway; for a raw one, whose gateway keeps its own, nothing.
+TEST_P(GatewayVia, InspectionRecordsHoldWhatWasSent) {
+    CoreOverGateway t("addr=5,baud=19200", GetParam(), "19200n81");
+    t.ls.baud = 19200;
+    t.link.set_speed(3);
+    ASSERT_EQ(t.link.last_init_result(), 0);
+    const bool rfc2217 = GetParam() == Via::rfc2217;
+    DCB dcb;
+    ASSERT_EQ(t.port.properties().get_comm_state(dcb), 0);
+    EXPECT_EQ(dcb.BaudRate, rfc2217 ? 19200u : 0u);
+    EXPECT_EQ(dcb.ByteSize, rfc2217 ? 8 : 0);
+    EXPECT_EQ(dcb.flags, dcb::fBinary);
+    EXPECT_EQ(t.port.properties().set_comm_state(dcb), ENOTSUP);
+    COMMPROP prop;
+    ASSERT_EQ(t.port.properties().get_comm_properties(prop), 0);
+    EXPECT_EQ(prop.dwSettableParams != 0, rfc2217);
+    EXPECT_EQ(prop.dwMaxBaud, 0u);
+    COMMCONFIG config;
+    uint32_t size = sizeof config;
+    ASSERT_EQ(t.port.properties().get_default_comm_config(t.link.paths().com1, config, size), 0);
+    EXPECT_EQ(config.dcb.BaudRate, dcb.BaudRate);
+    EXPECT_EQ(t.master.read_address(), 0);  // the inspection changed nothing
+}
