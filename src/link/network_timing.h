@@ -19,7 +19,8 @@ public:
 
     // The slack for a reply that arrives in segments with jitter: one round
     // trip, or four mean deviations when the network is that unsteady, and
-    // never less than a few milliseconds for the scheduler.
+    // never less than kLeastJitterAllowanceMs: the gateway is a program too,
+    // and on a busy machine it is scheduled late now and then.
     uint32_t jitter_allowance_ms() const;
     // What the first read after a request waits on top of its own time-out:
     // the request's and the reply's travel plus the jitter allowance.
@@ -32,7 +33,9 @@ private:
     bool from_connect_ = false;
 };
 
-inline constexpr uint32_t kLeastJitterAllowanceMs = 3;
+// Measured on a loaded two-core machine, ser2net on loopback held a reply
+// back mid-frame for 10 ms and more now and then.
+inline constexpr uint32_t kLeastJitterAllowanceMs = 10;
 
 // The time the bytes of a frame take on the serial line behind the gateway
 // (start, data, parity and stop bits each): the part of a reply's delay that
