@@ -68,6 +68,11 @@ int NetworkSerialPort::open(const std::string& url) {
 
 void NetworkSerialPort::close() { open_ = false; }
 
+void NetworkSerialPort::disconnect() {
+    open_ = false;
+    drop_session();
+}
+
 int NetworkSerialPort::get_line(LineSettings& line) {
     if (!open_) return EBADF;
     line = line_;

@@ -52,6 +52,8 @@ public:
     int write(const uint8_t* data, size_t n) override;
     int read(uint8_t* data, size_t n, size_t& got) override;
 
+    // Closes the port and ends the TCP session that close() keeps.
+    void disconnect();
     void set_notice_sink(NoticeSink sink) { sink_ = std::move(sink); }
     PortUrl::Kind kind() const { return kind_; }
     const PortUrl& url() const { return url_; }

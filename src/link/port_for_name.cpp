@@ -51,6 +51,9 @@ PortForName::~PortForName() = default;
 
 int PortForName::open(const std::string& name) {
     active_->close();
+    // A gateway session kept for the same URL is let go when another name
+    // is opened: the gateway serves one client at a time.
+    if (network_ && name != network_->url_text()) network_->disconnect();
     if (!looks_like_port_url(name)) {
         active_ = &device_;
         return device_.open(name);

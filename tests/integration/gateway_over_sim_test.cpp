@@ -264,7 +264,7 @@ TEST(GatewayFailures, GatewayRestartedBetweenExchangesIsReconnectedOnce) {
     EXPECT_EQ(t.master.read_address(), 0);
     t.gateway.kill();
     t.gateway.start();  // configured for 9600: the reconnect must send 19200 again
-    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_EQ(t.master.read_address(), 0) << packet_dump(6, t.ex) << t.sim.log_text();
     EXPECT_TRUE(t.messages().empty());
 }
 
@@ -291,4 +291,26 @@ TEST_P(GatewayVia, InspectionRecordsHoldWhatWasSent) {
     ASSERT_EQ(t.port.properties().get_default_comm_config(t.link.paths().com1, config, size), 0);
     EXPECT_EQ(config.dcb.BaudRate, dcb.BaudRate);
     EXPECT_EQ(t.master.read_address(), 0);  // the inspection changed nothing
+}
+
+// COM1 behind the gateway, COM2 the device itself: each set-up opens the
+// kind its name asks for, and leaving the gateway lets its session go.
+TEST(GatewayPortNames, Com1AndCom2OfDifferentKindsTakeTurns) {
+    GatewayLine line("addr=5", "9600n81");
+    SimProcess local({"--device", "addr=5"});  // a line of its own: the gateway's stays the gateway's
+    RealPlatform rp;
+    PortForName port;
+    TLinkSettings ls;
+    TExchange ex;
+    TDeviceState dev;
+    SerialLink link{ls, ex, port, PortPaths{line.gateway.rfc2217_url(), local.link_path()}, rp.platform()};
+    ModbusMaster master{link, ex, dev};
+    for (const char* name : {"COM1", "COM2", "COM1"}) {
+        ls.Com_port = name;
+        link.set_speed(2);
+        EXPECT_EQ(link.last_init_result(), 0) << name;
+        EXPECT_EQ(master.read_address(), 0) << name;
+        EXPECT_EQ(port.network() != nullptr, ls.Com_port == "COM1") << name;
+    }
+    EXPECT_TRUE(rp.messages.shown.empty());
 }
