@@ -97,7 +97,9 @@ QString help_epilogue() {
                "\nФайл настроек: %1\n"
                "Порты: \"COM1\" = %2, \"COM2\" = %3\n"
                "  (раздел [порты] файла настроек, ключи COM1 и COM2; без них /dev/ttyUSB0 и /dev/ttyUSB1;\n"
-               "  постоянное имя адаптера ищите в /dev/serial/by-id/)\n")
+               "  постоянное имя адаптера ищите в /dev/serial/by-id/;\n"
+               "  линия за сетевым шлюзом: rfc2217://УЗЕЛ:ПОРТ или socket://УЗЕЛ:ПОРТ, например ser2net;\n"
+               "  соединение без шифрования и пароля: только в доверенной сети или через ssh -L)\n")
         .arg(settings, QString::fromStdString(ports.com1), QString::fromStdString(ports.com2));
 }
 

@@ -27,13 +27,16 @@ Program::Program(ProgramOptions options) {
         options.help_data_folders ? *options.help_data_folders : installed_help_folders(program_dir);
 
     const bool port_given = options.port && options.port_properties;
-    if (!port_given) port_kit_ = make_port_for(PortPaths{}.com1);
-    ISerialPort& port = port_given ? *options.port : *port_kit_.port;
-    IPortProperties& port_properties = port_given ? *options.port_properties : *port_kit_.properties;
+    if (!port_given) own_port_ = std::make_unique<PortForName>();
+    ISerialPort& port = port_given ? *options.port : *own_port_;
+    IPortProperties& port_properties = port_given ? *options.port_properties : own_port_->properties();
 
     glav_ = std::make_unique<TFglav>(
         TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders, &keys_});
     message_boxes_.set_parent(glav_.get());
+    // What a gateway reports (its address and the system's error, or that it
+    // fixes the line settings) goes to the information list.
+    if (own_port_) own_port_->set_notice_sink([this](const std::string& text) { glav_->info(QString::fromStdString(text)); });
     if (help_window_) help_window_->set_main_window(glav_.get());
     about_ = std::make_unique<TFabout>();
     comdcb_ = std::make_unique<TFcomdcb>(glav_->link(), glav_->port_properties(), glav_.get());

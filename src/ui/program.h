@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "link/port_factory.h"
+#include "link/port_for_name.h"
 #include "link/serial_port.h"
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
@@ -28,8 +28,9 @@ struct ProgramOptions {
     QString settings_path;                 // default: the per-user config directory
     QString program_dir;                   // default: the executable's directory (help file)
     std::optional<QStringList> help_data_folders;  // default: the installed data folders
-    // The link's port and what the system reports about it; default: the
-    // port make_port_for() picks. Given together (a fake port for tests).
+    // The link's port and what the system reports about it; default: a port
+    // that takes the kind each name asks for (a device, rfc2217://, socket://).
+    // Given together (a fake port for tests).
     ISerialPort* port = nullptr;
     IPortProperties* port_properties = nullptr;
 };
@@ -60,7 +61,7 @@ private:
     BusyInputGuard guard_;
     TerminationKeys keys_{guard_};
     QtMessageBox message_boxes_;
-    PortKit port_kit_;  // when no other port is given; outlives the windows
+    std::unique_ptr<PortForName> own_port_;  // when no other port is given; outlives the windows
     std::unique_ptr<TFhelp> help_window_;  // when no other viewer is given
 
     std::unique_ptr<TFglav> glav_;

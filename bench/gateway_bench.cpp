@@ -1,0 +1,135 @@
+// Times the core's exchanges with torem-sim behind the real ser2net: the
+// full query (address, setting block, measurement block) over the pty, over
+// rfc2217:// and socket:// on loopback, and with 20 ms of latency each way
+// in front of the gateway, plus the probe of a silent address. Each time is
+// printed with its ratio to the wire budget (the prescribed pauses and
+// time-outs plus the bytes on the wire). It measures; it asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core_on_line.h"
+#include "latency_proxy.h"
+#include "link/port_for_name.h"
+#include "link/speed_table.h"
+#include "protocol/probe.h"
+#include "protocol/register_map.h"
+#include "ser2net_process.h"
+#include "sim_process.h"
+
+namespace {
+
+constexpr int kRuns = 20;
+constexpr double kBitsPerByte = 10;
+
+double wire_ms(unsigned bytes, uint32_t baud) { return bytes * kBitsPerByte * 1000.0 / baud; }
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double time_ms(const std::function<void()>& once) {
+    const auto start = std::chrono::steady_clock::now();
+    once();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Row {
+    std::string line;
+    uint32_t baud;
+    double query_ms;
+    double query_budget;
+    double probe_ms;
+    double probe_budget;
+    double extra_ms;  // what the port adds to the first read after a request
+    int failures;
+};
+
+// The core with "COM1" naming a device path or a URL.
+struct Core {
+    RealPlatform rp;
+    PortForName port;
+    TLinkSettings ls;
+    TExchange ex;
+    TDeviceState dev;
+    SerialLink link;
+    ModbusMaster master{link, ex, dev};
+    explicit Core(const std::string& com1) : link{ls, ex, port, PortPaths{com1, "/nonexistent"}, rp.platform()} {
+        port.set_notice_sink([](const std::string& text) { std::fprintf(stderr, "notice: %s\n", text.c_str()); });
+    }
+};
+
+Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
+    // Both accepters of the gateway share the device: give it time to close
+    // the previous session's, or it refuses the next connection.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Core core(com1);
+    core.ls.baud = baud;
+    core.ls.scor = speed_to_code(baud);
+    core.link.set_speed(core.ls.scor);
+    const SpeedRow& row = speed_row(core.ls.scor);
+    const TLinkSettings& ls = core.ls;
+    auto exchange_budget = [&](unsigned reply_bytes) {
+        return ls.tout_before + ls.tout_after + double(row.byte_gap) * reply_bytes + ls.RIT +
+               wire_ms(8 + reply_bytes, baud);
+    };
+    const double query_budget = exchange_budget(7) + exchange_budget(2 * reg::setting_block_count + 5) +
+                                exchange_budget(2 * reg::measurement_block_count + 5);
+    const double probe_budget = ls.tout_before + ls.tout_after + 4.0 * (ls.RTTM + ls.RTTC) + wire_ms(8, baud);
+
+    int failures = 0;
+    core.master.read_address();  // a first reply teaches a raw port the round trip
+    std::vector<double> queries, probes;
+    for (int i = 0; i < kRuns; ++i) {
+        core.ls.sysnum = 5;
+        queries.push_back(time_ms([&] {
+            for (uint8_t rc : {core.master.read_address(), core.master.read_setting_block(),
+                               core.master.read_measurement_block()})
+                if (rc != 0) {
+                    ++failures;
+                    std::fprintf(stderr, "%s %u: result %u\n", label.c_str(), baud, rc);
+                }
+        }));
+        core.ls.sysnum = 9;  // no device there
+        probes.push_back(time_ms([&] { probe_address(core.master, 9); }));
+    }
+    for (const std::string& m : core.rp.messages.shown) std::fprintf(stderr, "message: %s\n", m.c_str());
+    const NetworkSerialPort* net = core.port.network();
+    return {label, baud, median_of(queries), query_budget, median_of(probes), probe_budget,
+            net ? double(net->round_trip().first_read_extra_ms()) : 0.0, failures};
+}
+
+}  // namespace
+
+int main() {
+    std::vector<Row> rows;
+    for (uint32_t baud : {9600u, 115200u}) {
+        const std::string speed = std::to_string(baud);
+        SimProcess sim({"--request-wire", "--device", "addr=5,baud=" + speed});
+        rows.push_back(measure("pty", sim.link_path(), baud));
+        Ser2netProcess gateway(sim.link_path(), speed + "n81");
+        rows.push_back(measure("ser2net rfc2217", gateway.rfc2217_url(), baud));
+        rows.push_back(measure("ser2net socket", gateway.raw_url(), baud));
+        LatencyProxy far_rfc2217(gateway.rfc2217_port(), std::chrono::milliseconds(20));
+        rows.push_back(
+            measure("rfc2217 +20ms each way", "rfc2217://127.0.0.1:" + std::to_string(far_rfc2217.port()), baud));
+        LatencyProxy far_raw(gateway.raw_port(), std::chrono::milliseconds(20));
+        rows.push_back(measure("socket +20ms each way", "socket://127.0.0.1:" + std::to_string(far_raw.port()), baud));
+    }
+    std::printf("%-24s %7s %10s %7s %10s %7s %9s %5s\n", "line", "bit/s", "query, ms", "ratio", "probe, ms", "ratio",
+                "extra, ms", "fail");
+    for (const Row& r : rows)
+        std::printf("%-24s %7u %10.1f %7.2f %10.1f %7.2f %9.0f %5d\n", r.line.c_str(), r.baud, r.query_ms,
+                    r.query_ms / r.query_budget, r.probe_ms, r.probe_ms / r.probe_budget, r.extra_ms, r.failures);
+    std::printf("(median of %d runs; query = address, setting block and measurement block; probe = a silent\n"
+                " address; ratio = time / (prescribed pauses and time-outs + bytes on the wire at 10 bits a byte);\n"
+                " extra = the port's wait added to the first read after a request; fail = exchanges not answered)\n",
+                kRuns);
+    return 0;
+}

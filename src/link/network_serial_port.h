@@ -1,0 +1,111 @@
+#pragma once
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/network_timing.h"
+#include "link/port_url.h"
+#include "link/serial_port.h"
+
+// A serial line behind a network gateway, reached by TCP. The port's
+// "device path" is the URL (rfc2217://HOST:PORT or socket://HOST:PORT).
+//
+// Timing: the time-outs the link sets are those of a wire. A reply here
+// comes one round trip later and may come in segments, so the port widens
+// them by what it has measured of the network (RoundTripEstimate):
+// - the first read after each request waits that read's time-out plus
+//   first_read_extra_ms() (one smoothed round trip plus the jitter allowance);
+// - a read of more than one byte waits its total time-out plus the jitter
+//   allowance, and the silence that ends it (the byte gap) is widened by the
+//   jitter allowance too.
+// Single-byte reads after the first are not widened: they follow the first,
+// which the reply's travel has already shifted. A silent address therefore
+// costs its own time-outs plus one round trip plus the allowance.
+//
+// Connections: the link closes and reopens the port at every set-up; the
+// TCP session outlives close() and is taken up again by open() of the same
+// URL while the gateway holds it, so a speed change costs no reconnect. A
+// session the gateway dropped is opened anew: by the next set-up, or once by
+// the next request. When that fails too, the failure is reported once (the
+// request's error and one notice) and the line counts as cut until the next
+// set-up: requests go nowhere and replies are silence, as on a broken wire.
+class NetworkSerialPort : public ISerialPort {
+public:
+    // Lines for the information list: failures with the gateway's address
+    // and the system's text, and what a set-up could not do.
+    using NoticeSink = std::function<void(const std::string&)>;
+
+    explicit NetworkSerialPort(PortUrl::Kind kind) : kind_(kind) {}
+    ~NetworkSerialPort() override;
+    NetworkSerialPort(const NetworkSerialPort&) = delete;
+    NetworkSerialPort& operator=(const NetworkSerialPort&) = delete;
+
+    int open(const std::string& url) override;
+    void close() override;
+    bool is_open() const override { return open_; }
+    int get_line(LineSettings& line) override;
+    int set_line(const LineSettings& line) override;
+    int set_timeouts(const PortTimeouts& timeouts) override;
+    int discard_input() override;
+    int write(const uint8_t* data, size_t n) override;
+    int read(uint8_t* data, size_t n, size_t& got) override;
+
+    // Closes the port and ends the TCP session that close() keeps.
+    void disconnect();
+    void set_notice_sink(NoticeSink sink) { sink_ = std::move(sink); }
+    PortUrl::Kind kind() const { return kind_; }
+    const PortUrl& url() const { return url_; }
+    const std::string& url_text() const { return url_text_; }
+    // The settings last sent to the gateway; false before the first set-up
+    // and always on a raw port, whose gateway keeps its own.
+    bool line_known() const { return line_known_; }
+    const LineSettings& line_sent() const { return line_; }
+    const RoundTripEstimate& round_trip() const { return rtt_; }
+
+protected:
+    // The protocol's share: how bytes arriving on the socket become data,
+    // how data is framed for sending, what a new session and a set-up send.
+    virtual void reset_protocol() {}
+    virtual void take_bytes(const uint8_t* raw, size_t n, std::vector<uint8_t>& data) = 0;
+    virtual std::vector<uint8_t> frame_data(const uint8_t* data, size_t n) = 0;
+    virtual int start_session() { return 0; }
+    virtual int apply_line(const LineSettings& line) = 0;
+
+    // For the protocol: sends bytes as they are, and receives until the
+    // condition holds (0) or the monotonic deadline passes (ETIMEDOUT).
+    int send_raw(const std::vector<uint8_t>& bytes);
+    int receive_until(int64_t deadline_ns, const std::function<bool()>& done);
+    void notice(const std::string& text);
+    void set_line_known(bool known) { line_known_ = known; }
+    RoundTripEstimate& round_trip_estimate() { return rtt_; }
+
+private:
+    int connect_session();
+    void drop_session();
+    int receive_available();
+    bool session_alive();
+    int reconnect_once();
+    int send_request(const uint8_t* data, size_t n);
+    void connection_lost(int error);
+
+    const PortUrl::Kind kind_;
+    PortUrl url_;
+    std::string url_text_;
+    int fd_ = -1;
+    bool open_ = false;
+    bool cut_ = false;  // failed and reported; the line counts as cut until the next set-up
+    bool line_known_ = false;
+    LineSettings line_{9600, 8, 0, 1};
+    PortTimeouts timeouts_{};
+    std::deque<uint8_t> in_;
+    RoundTripEstimate rtt_;
+    // The request whose reply's first byte is timed, and whether the first
+    // read after it has been made.
+    bool timing_reply_ = false;
+    bool first_read_pending_ = false;
+    timespec request_sent_{};
+    size_t request_size_ = 0;
+    NoticeSink sink_;
+};
