@@ -17,6 +17,7 @@ class TFcomdcb;
 class TFMsetup;
 class TFmsg;
 class TFhelp;
+class TrendHook;
 
 // What a run may be given instead of the real services; tests use it.
 struct ProgramOptions {
@@ -45,6 +46,7 @@ public:
     TFMsetup& msetup() { return *msetup_; }
     TFmsg& msg() { return *msg_; }
     BusyInputGuard& guard() { return guard_; }
+    TrendHook& trend() { return *trend_; }
 
 private:
     QtSleep sleep_;
@@ -59,4 +61,5 @@ private:
     std::unique_ptr<TFmsg> msg_;
     // What the system reports about the link's port, for the inspection window.
     std::unique_ptr<PosixPortProperties> port_properties_;
+    std::unique_ptr<TrendHook> trend_;  // the trend window, wired to the main window
 };

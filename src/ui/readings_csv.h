@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@ public:
     bool is_open() const { return file_.isOpen(); }
 
     void append(const TDeviceState& dev, uint8_t address);
+    // A row for readings taken at `when`.
+    void append(const TDeviceState& dev, uint8_t address, const QDateTime& when);
 
     // The header and a row as fields, before they are joined.
     static QStringList header();

@@ -291,6 +291,8 @@ void TFglav::FormActivate() {
         query_all();
         Ed_nameClick();
         Ed_versionClick();
+    } else if (query_outcome_listener_) {
+        query_outcome_listener_(false);
     }
 
     show_link_summary();

@@ -110,6 +110,10 @@ public:
     // Field kit: told after each full query whose every exchange succeeded
     // (the readings go to the CSV file).
     void set_full_query_listener(std::function<void()> listener) { full_query_listener_ = std::move(listener); }
+    // Trend: told after each full query whether every exchange succeeded,
+    // and of a failure when a polling tick's or the activation's address
+    // read fails.
+    void set_query_outcome_listener(std::function<void(bool ok)> listener) { query_outcome_listener_ = std::move(listener); }
 
     // Left column
     QLabel* L_comp = nullptr;
@@ -335,6 +339,7 @@ private:
     // Field kit
     std::function<void()> full_query_listener_;
     int failures_reported_ = 0;  // every failure the readings page reports
+    std::function<void(bool ok)> query_outcome_listener_;  // trend
 
 
     // State: one instance each for the whole run.

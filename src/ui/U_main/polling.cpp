@@ -54,6 +54,7 @@ void TFglav::query_all() {
         show_text(page.LEstep, step_text(dev_.step, dev_.tew, dev_.res, StepBase::full_query));
     }
     if (failures_reported_ == failures_before && full_query_listener_) full_query_listener_();
+    if (query_outcome_listener_) query_outcome_listener_(failures_reported_ == failures_before);
 }
 
 // Enabling a running timer leaves its countdown alone.
@@ -80,6 +81,7 @@ void TFglav::Timer_oprosTimer() {
         } else {
             if (master_->read_address() != rc::ok) {
                 info(QStringLiteral("sys_num=%1 перестал отвечать на  scor=%2").arg(settings_.sysnum).arg(settings_.baud));
+                if (query_outcome_listener_) query_outcome_listener_(false);
                 TabSheet1->RGtyp_opros->set_item_index(1);
                 Timer_opros->stop();
             } else {
