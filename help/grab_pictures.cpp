@@ -9,6 +9,9 @@
 // display group, the polling-type group, the search-wait window, the about
 // box and the trend window. Any picture it cannot take ends it with a non-zero status.
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>

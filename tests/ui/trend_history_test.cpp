@@ -1,6 +1,8 @@
 // The trend's history and its decimation, without widgets; the view's
 // cursor keys and marks with a clock of the test's own.
 #include <QChartView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -102,7 +104,9 @@ TEST(TrendDecimation, ManySamplesBecomeAtMostTwoAColumnKeepingTheExtremes) {
     const auto runs = decimate(history, 0, history.size(), TrendSeries::percent, 0, int64_t(n) * 1000, 100);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_LE(runs[0].size(), 200u);
-    EXPECT_EQ(*std::max_element(run_values(runs[0]).begin(), run_values(runs[0]).end()), 99.0);
+    const std::vector<double> values = run_values(runs[0]);
+    EXPECT_EQ(*std::max_element(values.begin(), values.end()), 99.0);
+    EXPECT_EQ(*std::min_element(values.begin(), values.end()), 50.0);
     EXPECT_TRUE(std::is_sorted(runs[0].begin(), runs[0].end(),
                                [](const PlotPoint& a, const PlotPoint& b) { return a.time_ms < b.time_ms; }));
 }

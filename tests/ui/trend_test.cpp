@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -12,8 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "U_main/TFglav.h"
@@ -123,9 +126,14 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
         EXPECT_EQ(p.sample.step_value(), 2);
     }
     EXPECT_EQ(values, (std::vector<float>{10, 50, 90}));
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_TRUE(failures[0] >= t0 && failures[0] <= t1);
-    EXPECT_TRUE(failures[1] >= t1 && failures[1] <= t2);
+    // At least one failed query in each silent spell (the tick that found
+    // the device gone; a full query it cut short may add one).
+    const auto failed_between = [&](int64_t from, int64_t to) {
+        return std::count_if(failures.begin(), failures.end(), [&](int64_t t) { return t >= from && t <= to; });
+    };
+    EXPECT_GE(failed_between(t0, t1), 1);
+    EXPECT_GE(failed_between(t1, t2), 1);
+    EXPECT_EQ(failed_between(t0, t3), std::ptrdiff_t(failures.size()));
 
     // As drawn: three runs of one value each, never a line across a
     // failure, and the failures marked on the time axis.
@@ -134,9 +142,8 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     for (std::size_t r = 0; r < runs.size(); ++r)
         for (const PlotPoint& p : runs[r]) EXPECT_EQ(p.value, values[r]);
     for (int64_t f : failures)
-        for (const PlotRun& run : runs) EXPECT_FALSE(run.front().time_ms < double(f) && run.back().time_ms > double(f));
-    const auto marks = trend().failure_marks();
-    EXPECT_EQ(marks, (std::vector<double>{double(failures[0]), double(failures[1])}));
+        for (const PlotRun& r : runs) EXPECT_FALSE(r.front().time_ms < double(f) && r.back().time_ms > double(f));
+    EXPECT_EQ(trend().failure_marks(), std::vector<double>(failures.begin(), failures.end()));
 
     // The cursor: a click on the middle of the 50 % run reads 50 %.
     QChart* chart = trend().chart_view->chart();

@@ -77,7 +77,10 @@ TrendView::TrendView(std::size_t capacity, QWidget* parent)
     layout->addWidget(Lstatus);
     resize(760, 420);
 
-    connect(CBspan, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(CBspan, &QComboBox::currentIndexChanged, this, [this] {
+        describe_latest();
+        redraw();
+    });
     connect(Bpause, &QPushButton::toggled, this, &TrendView::pause_toggled);
     connect(Bsave, &QPushButton::clicked, this, &TrendView::save_clicked);
     shown_end_ms_ = clock_();
@@ -147,6 +150,11 @@ void TrendView::add_sample(const TrendSample& sample) {
 void TrendView::add_failure() {
     history_.add_failure(clock_());
     point_added();
+}
+
+void TrendView::set_clock(std::function<int64_t()> clock) {
+    clock_ = std::move(clock);
+    if (history_.empty()) shown_end_ms_ = clock_();  // the time axis starts at the new clock's present
 }
 
 void TrendView::point_added() {

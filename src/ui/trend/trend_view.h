@@ -34,7 +34,7 @@ public:
     void add_sample(const TrendSample& sample);
     void add_failure();
     // The clock of the history, ms since the epoch; tests set their own.
-    void set_clock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    void set_clock(std::function<int64_t()> clock);
     // Where "сохранить" writes the PNG (the CSV goes beside it); by default
     // a file dialog asks. An empty path saves nothing.
     void set_path_chooser(std::function<QString()> chooser) { choose_path_ = std::move(chooser); }
