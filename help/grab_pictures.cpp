@@ -109,7 +109,7 @@ bool poll_points(TFglav& glav, const TrendView& trend, std::size_t points) {
     const std::size_t target = trend.history().size() + points;
     glav.TabSheet1->RGtyp_opros->item(0)->click();
     if (!glav.ToolButton1->isChecked()) glav.ToolButton1->trigger();
-    return wait_until([&] { return trend.history().size() >= target; }, 30000);
+    return wait_until([&] { return trend.history().size() >= target; }, 90000);
 }
 
 // A minute of the trend: the device reads 10 %, falls silent (polling
@@ -133,12 +133,21 @@ bool grab_trend(Program& program, std::unique_ptr<Sim>& sim, const QString& sim_
     for (std::size_t i = 0; i < readings.size(); ++i) {
         if (i > 0) {
             sim.reset();
-            if (!wait_until([&] { return !glav.periodic_mode(); }, 30000)) return false;
+            if (!wait_until([&] { return !glav.periodic_mode(); }, 90000)) {
+                std::fprintf(stderr, "trend: polling went on without the device\n");
+                return false;
+            }
         }
         sim = std::make_unique<Sim>(sim_program, folder, readings[i]);
-        if (!sim->ready()) return false;
+        if (!sim->ready()) {
+            std::fprintf(stderr, "trend: torem-sim did not start again\n");
+            return false;
+        }
         glav.Binitport->click();
-        if (!poll_points(glav, trend, 16)) return false;
+        if (!poll_points(glav, trend, 16)) {
+            std::fprintf(stderr, "trend: polling gave %zu points\n", trend.history().size());
+            return false;
+        }
     }
     glav.ToolButton1->trigger();
     settle(200);
