@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
+#include <QListWidget>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -104,12 +105,19 @@ private:
     QByteArray output_;
 };
 
-// Periodic polling until the trend holds `points` more points.
+// Opens the port again and polls until the trend holds `points` more
+// points. A busy machine may need more than one try.
 bool poll_points(TFglav& glav, const TrendView& trend, std::size_t points) {
     const std::size_t target = trend.history().size() + points;
-    glav.TabSheet1->RGtyp_opros->item(0)->click();
-    if (!glav.ToolButton1->isChecked()) glav.ToolButton1->trigger();
-    return wait_until([&] { return trend.history().size() >= target; }, 90000);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        glav.Binitport->click();
+        glav.TabSheet1->RGtyp_opros->item(0)->click();
+        if (!glav.ToolButton1->isChecked()) glav.ToolButton1->trigger();
+        if (wait_until([&] { return trend.history().size() >= target; }, 30000)) return true;
+        for (int i = std::max(0, glav.ListBox1->count() - 3); i < glav.ListBox1->count(); ++i)
+            std::fprintf(stderr, "trend: %s\n", qPrintable(glav.ListBox1->item(i)->text()));
+    }
+    return false;
 }
 
 // A minute of the trend: the device reads 10 %, falls silent (polling
@@ -143,7 +151,6 @@ bool grab_trend(Program& program, std::unique_ptr<Sim>& sim, const QString& sim_
             std::fprintf(stderr, "trend: torem-sim did not start again\n");
             return false;
         }
-        glav.Binitport->click();
         if (!poll_points(glav, trend, 16)) {
             std::fprintf(stderr, "trend: polling gave %zu points\n", trend.history().size());
             return false;

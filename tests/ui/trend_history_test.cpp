@@ -1,6 +1,10 @@
 // The trend's history and its decimation, without widgets; the view's
 // cursor keys and marks with a clock of the test's own.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QChartView>
+#include <QComboBox>
+#include <QSet>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +28,8 @@ TrendSample at_percent(float percent, uint8_t address = 5, uint32_t baud = 9600)
     s.step = 3;
     return s;
 }
+
+std::string utf8_list(const QStringList& names) { return names.join(QStringLiteral(", ")).toStdString(); }
 
 std::vector<double> run_values(const PlotRun& run) {
     std::vector<double> v;
@@ -165,8 +171,24 @@ TEST(TrendViewKeys, CursorKeysSkipFailuresAndPauseHoldsTheAxis) {
     EXPECT_EQ(view.shown_end_ms(), held);
     EXPECT_EQ(view.history().size(), kinds.size() + 1) << "the history fills during the pause";
     view.Bpause->click();
-    EXPECT_EQ(view.shown_end_ms(), now);
+    EXPECT_GE(view.shown_end_ms(), now);
+    EXPECT_LE(view.shown_end_ms(), now + 10 * 60000 / 30) << "within a step of the axis";
     EXPECT_TRUE(view.chart_view->accessibleDescription().startsWith(QStringLiteral("тренд:")));
+    EXPECT_TRUE(view.chart_view->accessibleDescription().contains(QStringLiteral("последние значения")));
+
+    // Every control of the window has a name of its own for assistive technology.
+    QStringList names;
+    for (QWidget* w : view.findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) &&
+            w != view.chart_view)
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        names << a->text(QAccessible::Name).trimmed();
+    }
+    EXPECT_EQ(names.size(), 5);
+    EXPECT_FALSE(names.contains(QString())) << utf8_list(names);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << utf8_list(names);
 }
 
 }  // namespace

@@ -152,6 +152,16 @@ void TrendView::add_failure() {
     point_added();
 }
 
+// The time axis moves on in steps of a thirtieth of the span, not at every
+// point: its labels stay put while one reads them, and between steps only the
+// curves are painted again.
+void TrendView::follow_newest() {
+    const int64_t step = std::max<int64_t>(1000, (shown_end_ms_ - shown_start_ms()) / 30);
+    const int64_t newest = history_.newest().time_ms;
+    if (newest <= shown_end_ms_) return;
+    shown_end_ms_ = (newest / step + 1) * step;
+}
+
 void TrendView::set_clock(std::function<int64_t()> clock) {
     clock_ = std::move(clock);
     if (history_.empty()) shown_end_ms_ = clock_();  // the time axis starts at the new clock's present
@@ -160,7 +170,7 @@ void TrendView::set_clock(std::function<int64_t()> clock) {
 void TrendView::point_added() {
     describe_latest();
     if (Bpause->isChecked()) return;  // the axis holds; the history fills
-    shown_end_ms_ = std::max(shown_end_ms_, history_.newest().time_ms);
+    follow_newest();
     if (!isVisible()) {
         redraw_due_ = true;  // drawn when shown: a hidden trend costs only its history
         return;
@@ -194,7 +204,7 @@ std::vector<double> TrendView::section_marks() const { return mark_times(section
 
 void TrendView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!Bpause->isChecked() && !history_.empty()) shown_end_ms_ = std::max(shown_end_ms_, history_.newest().time_ms);
+    if (!Bpause->isChecked() && !history_.empty()) follow_newest();
     redraw();
 }
 
@@ -272,8 +282,9 @@ void TrendView::draw_marks(std::size_t from, std::size_t to) {
         if (p.kind == TrendPoint::Kind::failure) failures.append(QPointF(double(p.time_ms), 0.02));
         if (p.kind == TrendPoint::Kind::section) sections.append(QPointF(double(p.time_ms), 0.02));
     }
-    failure_series_->replace(failures);
-    section_series_->replace(sections);
+    // Marks change seldom; replacing a series repaints it.
+    if (failure_series_->points() != failures) failure_series_->replace(failures);
+    if (section_series_->points() != sections) section_series_->replace(sections);
 }
 
 // --- Cursor ------------------------------------------------------------------
@@ -351,7 +362,7 @@ bool TrendView::eventFilter(QObject* watched, QEvent* event) {
 
 void TrendView::pause_toggled(bool paused) {
     if (paused || history_.empty()) return;
-    shown_end_ms_ = std::max(shown_end_ms_, history_.newest().time_ms);
+    follow_newest();
     redraw();
 }
 

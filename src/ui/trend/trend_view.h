@@ -84,6 +84,7 @@ private:
     void save_clicked();
     void describe_latest();
     void point_added();
+    void follow_newest();
 
     TrendHistory history_;
     std::function<int64_t()> clock_;
