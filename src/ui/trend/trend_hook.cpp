@@ -29,8 +29,10 @@ TrendHook::TrendHook(TFglav& glav) : glav_(glav), view_(std::make_unique<TrendVi
 TrendHook::~TrendHook() { glav_.set_query_outcome_listener({}); }
 
 void TrendHook::open() {
-    view_->show();
+    // Marked before it shows: the focus it takes must not deactivate the main window.
+    view_->winId();
     if (QWindow* window = view_->windowHandle()) window->setProperty(kStandsApartProperty, true);
+    view_->show();
     view_->raise();
     view_->activateWindow();
 }

@@ -256,16 +256,22 @@ void TrendView::draw_series(TrendSeries series, std::size_t from, std::size_t to
         curve->setPointsVisible(points.size() == 1);  // a lone point between gaps still shows
         curve->setVisible(true);
     }
-    scale_axis(value_axes_[i], drawn_[i]);
+    scale_axis(i, drawn_[i]);
 }
 
-void TrendView::scale_axis(QValueAxis* axis, const std::vector<PlotRun>& runs) {
+void TrendView::scale_axis(std::size_t index, const std::vector<PlotRun>& runs) {
     double low = INFINITY, high = -INFINITY;
     for (const PlotRun& run : runs)
         for (const PlotPoint& p : run) {
             low = std::min(low, p.value);
             high = std::max(high, p.value);
         }
+    // Scaled again only when the values' range changes: a new range lays the
+    // whole chart out again.
+    const std::pair<double, double> range{low, high};
+    if (scaled_for_[index] == range) return;
+    scaled_for_[index] = range;
+    QValueAxis* axis = value_axes_[index];
     if (!std::isfinite(low)) {
         axis->setRange(0, 1);
         return;

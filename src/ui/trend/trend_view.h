@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "trend/trend_decimation.h"
@@ -77,7 +78,7 @@ private:
     void redraw();
     void draw_series(TrendSeries series, std::size_t from, std::size_t to, int columns);
     void draw_marks(std::size_t from, std::size_t to);
-    void scale_axis(QValueAxis* axis, const std::vector<PlotRun>& runs);
+    void scale_axis(std::size_t index, const std::vector<PlotRun>& runs);
     void show_cursor();
     void move_cursor(int direction);
     void pause_toggled(bool paused);
@@ -96,6 +97,7 @@ private:
     QChart* chart_ = nullptr;
     QDateTimeAxis* time_axis_ = nullptr;
     std::array<QValueAxis*, 3> value_axes_{};
+    std::array<std::optional<std::pair<double, double>>, 3> scaled_for_;  // the values each axis was scaled to
     QValueAxis* mark_axis_ = nullptr;
     std::array<std::vector<QLineSeries*>, 3> curves_;  // a pool of runs per series
     std::array<std::vector<PlotRun>, 3> drawn_;
