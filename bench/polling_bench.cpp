@@ -2,7 +2,9 @@
 // torem-sim. Prints the full query's wall time as a ratio to its budget (the
 // pauses, sleeps and time-outs its six exchanges prescribe plus their bytes on
 // the wire), and the tool's CPU use while it polls every second. It measures;
-// it asserts nothing. Usage: polling_bench [seconds of polling, default 60]
+// it asserts nothing. The CPU use is measured twice: with the trend window
+// closed and with it showing (its budget: 1 % of one core).
+// Usage: polling_bench [seconds of polling, default 60]
 #include <QApplication>
 #include <QAction>
 #include <QListWidget>
@@ -23,6 +25,7 @@
 #include "pages/readings_page.h"
 #include "link/speed_table.h"
 #include "sim_process.h"
+#include "trend/trend_hook.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -89,7 +92,7 @@ void full_query_row(uint32_t baud) {
         std::fprintf(stderr, "failed exchange at %u: %s\n", baud, glav.ListBox1->item(i)->text().toStdString().c_str());
 }
 
-void polling_cpu_row(int seconds) {
+void polling_cpu_row(int seconds, bool trend_shown) {
     const uint32_t baud = 9600;
     SimProcess sim({"--request-wire", "--device", "addr=5,baud=" + std::to_string(baud)});
     ConfigDir config;
@@ -101,6 +104,7 @@ void polling_cpu_row(int seconds) {
     glav.ToolButton1->trigger();  // period 1 s
     // For telling painting from the rest: the same polling with nothing to paint.
     if (qEnvironmentVariableIsSet("POLLING_BENCH_HIDDEN")) glav.hide();
+    if (trend_shown) run.program->trend().open();
     const double cpu_before = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     // The event loop as the program runs it (QTest::qWait would wake every 10 ms).
@@ -109,8 +113,10 @@ void polling_cpu_row(int seconds) {
     loop.exec();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpu_seconds() - cpu_before;
-    std::printf("polling every 1 s at %u bit/s for %d s: CPU %.3f s of %.1f s wall = %.2f %% of one core\n", baud,
-                seconds, cpu, wall, 100.0 * cpu / wall);
+    const double percent = 100.0 * cpu / wall;
+    std::printf("polling every 1 s at %u bit/s for %d s, trend %s: CPU %.3f s of %.1f s wall = %.2f %% of one core"
+                " (ratio to 1 %%: %.2f)\n",
+                baud, seconds, trend_shown ? "showing" : "closed ", cpu, wall, percent, percent / 1.0);
 }
 
 }  // namespace
@@ -123,6 +129,7 @@ int main(int argc, char** argv) {
     for (uint32_t baud : {9600u, 115200u}) full_query_row(baud);
     std::printf("(median of %d runs each; budget = prescribed pauses and time-outs, and the bytes on the wire where they outlast them, at 10 bits a byte)\n",
                 kRuns);
-    polling_cpu_row(seconds);
+    polling_cpu_row(seconds, false);
+    polling_cpu_row(seconds, true);
     return 0;
 }

@@ -3,6 +3,7 @@
 // (the tool must hunt for the address byte each time). Prints polls done,
 // failed polls, resident memory at the start, after the first minute and at
 // the end, CPU time per poll, and the largest gap between two polling ticks.
+// The trend window is open all along, so its history and drawing count too.
 // It measures; it asserts nothing. Usage: soak_bench [minutes, default 10]
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "sim_process.h"
+#include "trend/trend_hook.h"
+#include "trend/trend_view.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
         if (!glav.ToolButton1->isChecked()) glav.ToolButton1->trigger();
     };
     start_polling();
+    run.program->trend().open();
 
     const double rss_start = resident_mib();
     double rss_minute = rss_start, rss_peak_after_minute = 0;
@@ -103,6 +107,7 @@ int main(int argc, char** argv) {
     std::printf("resident memory, MiB  start %.1f, after 1 min %.1f, largest after 1 min %.1f, end %.1f\n", rss_start,
                 minute_taken ? rss_minute : rss_end, minute_taken ? rss_peak_after_minute : rss_end, rss_end);
     std::printf("CPU per poll, ms      %.2f (total %.2f s)\n", ticks ? 1000.0 * cpu / double(ticks) : 0.0, cpu);
+    std::printf("trend history, points %zu\n", run.program->trend().view().history().size());
     std::printf("largest tick gap, ms  %.0f (period 1000)\n", largest_gap_ms);
     // What the failed exchanges were, from the information list.
     std::map<QString, int> failures;

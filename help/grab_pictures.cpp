@@ -6,22 +6,33 @@
 //
 // Writes one PNG file per picture into OUTPUT_FOLDER: the main window with
 // each of its pages (TabSheet1..3, as far as the window has them), the
-// display group, the polling-type group, the search-wait window and the
-// about box. Any picture it cannot take ends it with a non-zero status.
+// display group, the polling-type group, the search-wait window, the about
+// box and the trend window. Any picture it cannot take ends it with a non-zero status.
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QListWidget>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 
 #include "U_about/TFabout.h"
 #include "U_main/TFglav.h"
 #include "U_message/TFmsg.h"
+#include "U_main/radio_group.h"
+#include "U_main/readings_page.h"
 #include "program.h"
+#include "trend/trend_hook.h"
+#include "trend/trend_view.h"
 
 namespace {
 
@@ -64,11 +75,12 @@ bool save(QWidget* widget, const QDir& out, const QString& name) {
 
 class Sim {
 public:
-    Sim(const QString& program, const QString& folder) : line_(QDir(folder).filePath(QStringLiteral("line"))) {
+    Sim(const QString& program, const QString& folder, const QString& readings = {})
+        : line_(QDir(folder).filePath(QStringLiteral("line"))) {
         process_.setProgram(program);
         process_.setArguments({QStringLiteral("--link"), line_, QStringLiteral("--log"),
                                QDir(folder).filePath(QStringLiteral("sim.log")), QStringLiteral("--device"),
-                               QStringLiteral("addr=5,baud=9600,name=ТОРЕМ,version=V1.02")});
+                               QStringLiteral("addr=5,baud=9600,name=ТОРЕМ,version=V1.02") + readings});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
     }
@@ -93,6 +105,64 @@ private:
     QByteArray output_;
 };
 
+// Opens the port again and polls until the trend holds `points` more
+// points. A busy machine may need more than one try.
+bool poll_points(TFglav& glav, const TrendView& trend, std::size_t points) {
+    const std::size_t target = trend.history().size() + points;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        glav.Binitport->click();
+        glav.TabSheet1->RGtyp_opros->item(0)->click();
+        if (!glav.ToolButton1->isChecked()) glav.ToolButton1->trigger();
+        if (wait_until([&] { return trend.history().size() >= target; }, 30000)) return true;
+        for (int i = std::max(0, glav.ListBox1->count() - 3); i < glav.ListBox1->count(); ++i)
+            std::fprintf(stderr, "trend: %s\n", qPrintable(glav.ListBox1->item(i)->text()));
+    }
+    return false;
+}
+
+// A minute of the trend: the device reads 10 %, falls silent (polling
+// ends), answers again with 50 %, falls silent again and reads 90 %. The
+// seconds of polling and of the trend's clock are shortened alike.
+bool grab_trend(Program& program, std::unique_ptr<Sim>& sim, const QString& sim_program, const QString& folder,
+                const QDir& out) {
+    TFglav& glav = program.glav();
+    TrendView& trend = program.trend().view();
+    int64_t clock = QDateTime::currentMSecsSinceEpoch();
+    trend.set_clock([&clock] { return clock += 1000; });
+    glav.set_polling_second_ms(10);
+    glav.CBtime_opros->setCurrentIndex(0);
+    emit glav.CBtime_opros->activated(0);
+    trend.CBspan->setCurrentIndex(0);
+    trend.resize(760, 420);
+    program.trend().open();
+    const std::array<QString, 3> readings = {QStringLiteral(",izmproc=10.0,izmznach=30.5,step=1"),
+                                             QStringLiteral(",izmproc=50.0,izmznach=150.5,step=3"),
+                                             QStringLiteral(",izmproc=90.0,izmznach=270.5,step=5")};
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        if (i > 0) {
+            sim.reset();
+            if (!wait_until([&] { return !glav.periodic_mode(); }, 90000)) {
+                std::fprintf(stderr, "trend: polling went on without the device\n");
+                return false;
+            }
+        }
+        sim = std::make_unique<Sim>(sim_program, folder, readings[i]);
+        if (!sim->ready()) {
+            std::fprintf(stderr, "trend: torem-sim did not start again\n");
+            return false;
+        }
+        if (!poll_points(glav, trend, 16)) {
+            std::fprintf(stderr, "trend: polling gave %zu points\n", trend.history().size());
+            return false;
+        }
+    }
+    glav.ToolButton1->trigger();
+    settle(200);
+    trend.place_cursor(trend.shown_end_ms() - 25000);
+    settle(100);
+    return save(&trend, out, QStringLiteral("trend.png"));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -107,8 +177,9 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir work;
     if (!work.isValid()) return 1;
-    Sim sim(QString::fromLocal8Bit(argv[1]), work.path());
-    if (!sim.ready()) {
+    const QString sim_program = QString::fromLocal8Bit(argv[1]);
+    auto sim = std::make_unique<Sim>(sim_program, work.path());
+    if (!sim->ready()) {
         std::fprintf(stderr, "torem-sim did not start\n");
         return 1;
     }
@@ -118,7 +189,7 @@ int main(int argc, char* argv[]) {
     ProgramOptions options;
     options.messages = &messages;
     options.help = &help;
-    options.port_paths = PortPaths{sim.line(), "/nonexistent/torem-com2"};
+    options.port_paths = PortPaths{sim->line(), "/nonexistent/torem-com2"};
     options.settings_path = QDir(work.path()).filePath(QStringLiteral("torem.ini"));
     options.program_dir = work.path();
     options.help_data_folders = QStringList{};
@@ -147,5 +218,6 @@ int main(int argc, char* argv[]) {
     ok = save(&program.msg(), out, QStringLiteral("wait.png")) && ok;
     program.about().adjustSize();
     ok = save(&program.about(), out, QStringLiteral("about.png")) && ok;
+    ok = grab_trend(program, sim, sim_program, work.path(), out) && ok;
     return ok ? 0 : 1;
 }

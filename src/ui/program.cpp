@@ -11,6 +11,7 @@
 #include "U_obCOM/TFcomdcb.h"
 #include "platform/program_icon.h"
 #include "platform/settings_location.h"
+#include "trend/trend_hook.h"
 
 Program::Program(ProgramOptions options) {
     QApplication::setWindowIcon(program_icon());  // every window of the program
@@ -44,6 +45,7 @@ Program::Program(ProgramOptions options) {
     glav_->use_port_paths(options.port_paths ? *options.port_paths : msetup_->port_paths());
     msg_ = std::make_unique<TFmsg>();
     glav_->attach(about_.get(), comdcb_.get(), msetup_.get(), msg_.get());
+    trend_ = std::make_unique<TrendHook>(*glav_);
 }
 
 // The windows go in the reverse order of their creation.

@@ -18,6 +18,7 @@ class TFcomdcb;
 class TFMsetup;
 class TFmsg;
 class TFhelp;
+class TrendHook;
 
 // What a run may be given instead of the real services; tests use it.
 struct ProgramOptions {
@@ -51,6 +52,7 @@ public:
     TFMsetup& msetup() { return *msetup_; }
     TFmsg& msg() { return *msg_; }
     BusyInputGuard& guard() { return guard_; }
+    TrendHook& trend() { return *trend_; }
 
     // Closing on a termination signal: a running search ends as X ends it,
     // and messages go to stderr instead of boxes nobody would answer.
@@ -69,4 +71,5 @@ private:
     std::unique_ptr<TFcomdcb> comdcb_;
     std::unique_ptr<TFMsetup> msetup_;
     std::unique_ptr<TFmsg> msg_;
+    std::unique_ptr<TrendHook> trend_;  // the trend window, wired to the main window
 };

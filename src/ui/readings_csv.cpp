@@ -51,8 +51,12 @@ QStringList ReadingsCsv::row(const TDeviceState& dev, uint8_t address, const QSt
 }
 
 void ReadingsCsv::append(const TDeviceState& dev, uint8_t address) {
+    append(dev, address, QDateTime::currentDateTime());
+}
+
+void ReadingsCsv::append(const TDeviceState& dev, uint8_t address, const QDateTime& when) {
     if (!file_.is_open()) return;
-    write_line(row(dev, address, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
+    write_line(row(dev, address, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
 }
 
 void ReadingsCsv::write_line(const QStringList& fields) {

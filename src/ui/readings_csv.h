@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     void set_failure_report(AppendFile::Report report) { file_.set_report(std::move(report)); }
 
     void append(const TDeviceState& dev, uint8_t address);
+    // A row for readings taken at `when`.
+    void append(const TDeviceState& dev, uint8_t address, const QDateTime& when);
 
     // The header and a row as fields, before they are joined.
     static QStringList header();

@@ -22,6 +22,7 @@ expected=(
   ./usr/share/icons/hicolor/scalable/apps/torem.svg
   ./usr/share/man/man1/torem.1
   ./usr/share/man/man1/torem-sim.1
+  ./usr/share/doc/torem/copyright
 )
 if [[ -f $source_dir/help/torem.hlp ]]; then expected+=(./usr/share/torem/torem.hlp); fi
 for f in "${expected[@]}"; do
@@ -50,4 +51,5 @@ if command -v man >/dev/null; then
     man -l "$root/usr/share/man/man1/$page.1" >/dev/null 2>&1 || fail "manual page $page.1 does not format"
   done
 fi
+grep -q "^License: GPL-3.0-or-later" "$root/usr/share/doc/torem/copyright" || fail "copyright file names no GPL-3.0-or-later"
 echo "package check: passed"

@@ -25,10 +25,13 @@ TFabout::TFabout(QWidget* parent) : QDialog(parent) {
     product->setObjectName(QStringLiteral("ProductName"));
     auto* version = new QLabel(QStringLiteral("Версия V1.02"), panel);
     version->setObjectName(QStringLiteral("Version"));
+    auto* licence = new QLabel(QStringLiteral("Лицензия: GPL-3.0-or-later"), panel);
+    licence->setObjectName(QStringLiteral("License"));
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(product);
     texts->addWidget(version);
+    texts->addWidget(licence);
     auto* panel_layout = new QHBoxLayout(panel);
     panel_layout->addWidget(icon, 0, Qt::AlignTop);
     panel_layout->addLayout(texts, 1);

@@ -155,6 +155,10 @@ void TFglav::set_full_query_listener(std::function<void()> listener) {
     readings_->set_full_query_listener(std::move(listener));
 }
 
+void TFglav::set_query_outcome_listener(std::function<void(bool ok)> listener) {
+    readings_->set_query_outcome_listener(std::move(listener));
+}
+
 void TFglav::FormCreate() {
     // TLinkSettings, TDeviceState and the exchange buffers start at their
     // creation values; the window's own part follows.
@@ -304,6 +308,8 @@ void TFglav::FormActivate() {
         readings_->query_all();
         Ed_nameClick();
         Ed_versionClick();
+    } else {
+        readings_->report_query_failed();
     }
 
     show_link_summary();

@@ -115,6 +115,10 @@ public:
     // Field kit: told after each full query whose every exchange succeeded
     // (the readings go to the CSV file).
     void set_full_query_listener(std::function<void()> listener);
+    // Trend: told after each full query whether every exchange succeeded,
+    // and of a failure when a polling tick's or the activation's address
+    // read fails.
+    void set_query_outcome_listener(std::function<void(bool ok)> listener);
 
     // Left column
     QLabel* L_comp = nullptr;

@@ -74,6 +74,7 @@ void PollingCycle::Timer_oprosTimer() {
         } else {
             if (ctx_.core.master.read_address() != rc::ok) {
                 ctx_.monitor.info(QStringLiteral("sys_num=%1 перестал отвечать на  scor=%2").arg(ctx_.core.settings.sysnum).arg(ctx_.core.settings.baud));
+                readings_.report_query_failed();
                 page_.RGtyp_opros->set_item_index(1);
                 Timer_opros->stop();
             } else {

@@ -119,7 +119,9 @@ void ReadingsController::query_all() {
         show_text(page_.LEizm_imp, pulse_text(dev.izm_imp));
         show_text(page_.LEstep, step_text(dev.step, dev.tew, dev.res, StepBase::full_query));
     }
-    if (ctx_.exchange.failures() == failures_before && full_query_listener_) full_query_listener_();
+    const bool all_succeeded = ctx_.exchange.failures() == failures_before;
+    if (all_succeeded && full_query_listener_) full_query_listener_();
+    if (query_outcome_listener_) query_outcome_listener_(all_succeeded);
 }
 
 // --- Group readers --------------------------------------------------------

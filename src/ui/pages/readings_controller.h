@@ -18,6 +18,12 @@ public:
     void query_all();
     // Told after each full query whose every exchange succeeded.
     void set_full_query_listener(std::function<void()> listener) { full_query_listener_ = std::move(listener); }
+    // Told after each full query whether every exchange succeeded, and of a
+    // failure when the address read before a full query fails.
+    void set_query_outcome_listener(std::function<void(bool ok)> listener) { query_outcome_listener_ = std::move(listener); }
+    void report_query_failed() {
+        if (query_outcome_listener_) query_outcome_listener_(false);
+    }
 
     void GB_CIClick();
     void STkluchK1K2Click();
@@ -50,4 +56,5 @@ private:
     TReadingsPage& page_;
     WindowContext& ctx_;
     std::function<void()> full_query_listener_;
+    std::function<void(bool ok)> query_outcome_listener_;
 };
