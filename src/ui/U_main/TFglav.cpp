@@ -118,6 +118,7 @@ TFglav::TFglav(Services services)
     use_port_paths(PortPaths{});
     FormCreate();
     connect_handlers();
+    add_line_overview();
 }
 
 TFglav::~TFglav() = default;

@@ -35,6 +35,7 @@ class TFMsetup;
 class TFabout;
 class TFcomdcb;
 class TFmsg;
+class TFobzor;
 class TParametersPage;
 class TReadingsPage;
 class UpDown;
@@ -171,6 +172,11 @@ public:
     QAction* N_obCOM = nullptr;
     QAction* N_klava = nullptr;
     QAction* N_close = nullptr;
+    // Line overview (overview_hook.cpp): the menu entry, its toolbar button
+    // and the window while it is open.
+    QAction* N_obzor = nullptr;
+    QAction* ToolButton_obzor = nullptr;
+    TFobzor* obzor() const;
     // Timers
     QTimer* Timer_system = nullptr;
     QTimer* Timer_opros = nullptr;
@@ -331,6 +337,11 @@ private:
     // Set while the focus comes back from the wait window that a search has
     // hidden: the search has run the activation for that return itself.
     bool search_ran_activation_ = false;
+
+    // Line overview (overview_hook.cpp)
+    void add_line_overview();
+    void N_obzorClick();
+    QPointer<TFobzor> obzor_;
 
     // Field kit
     std::function<void()> full_query_listener_;
