@@ -2,7 +2,7 @@
 // 9600 bit/s, 12 at 19200): what its rows show, how they follow the line,
 // what the wire carries while it polls, and how it gives the line back to
 // the main window. The emulator is changed by starting a new one on the same
-// link path, which the tool reaches at its next reopening of the port.
+// port path, which the tool reaches at its next reopening of the port.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,13 +61,19 @@ protected:
     }
 
     std::unique_ptr<SimProcess> start_sim(const std::vector<std::string>& devices) {
-        std::vector<std::string> args = {"--link", link_};
+        std::vector<std::string> args;
         for (const std::string& d : devices) args.insert(args.end(), {"--device", d});
-        return std::make_unique<SimProcess>(args);
+        auto sim = std::make_unique<SimProcess>(args);
+        // The tool's port is a link of the test's own, moved over to each new emulator at once.
+        const std::string next = link_ + ".next";
+        ::unlink(next.c_str());
+        if (::symlink(sim->link_path().c_str(), next.c_str()) != 0 || ::rename(next.c_str(), link_.c_str()) != 0)
+            throw std::runtime_error("cannot move the line's link");
+        return sim;
     }
 
-    // The new emulator takes the link over; the old one goes once the tool
-    // has reached the new one, so that no exchange meets a vanished line.
+    // The old emulator goes once the tool has reached the new one, so that
+    // no exchange meets a vanished line.
     void replace_sim(const std::vector<std::string>& devices) {
         auto next = start_sim(devices);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !requests_heard(*next).empty(); }, 10000));
@@ -165,9 +172,11 @@ TEST_F(ThreeDevices, AfterADeviceSearchTheOverviewListsEachDeviceAtItsSpeedWithI
     std::vector<std::string> expected;
     for (int a : {3, 7, 12})
         for (const std::string& f : first_reads(a)) expected.push_back(f);
-    for (int round = 2; round <= overview.poller().rounds_done(); ++round)
-        for (int a : {3, 7, 12}) expected.push_back(measurement_read(a));
     const std::vector<std::string> heard = requests_heard(*sim_);
+    while (expected.size() < heard.size() - before)
+        for (int a : {3, 7, 12}) expected.push_back(measurement_read(a));
+    expected.resize(heard.size() - before);  // a round begun when the poller stopped
+    EXPECT_GE(expected.size(), 18u);
     EXPECT_EQ(std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(before), heard.end()), expected);
 }
 
@@ -199,7 +208,7 @@ TEST_F(ThreeDevices, RowsFollowTheLineAndASilentDeviceGoesGreyUntilItAnswers) {
     EXPECT_GT(row_of(overview, 3).last_answer, answered3);
     EXPECT_GT(row_of(overview, 12).last_answer, answered12);
     EXPECT_TRUE(row_of(overview, 7).silent);
-    EXPECT_EQ(overview.Lstatus->text().contains("ответили 2 из 3"), true) << overview.Lstatus->text().toStdString();
+    EXPECT_TRUE(overview.Lstatus->text().contains("ответили 2 из 3")) << overview.Lstatus->text().toStdString();
 
     // 7 answers again: its row comes back.
     replace_sim({device3(), device7(), device12()});
@@ -256,6 +265,7 @@ TEST_F(ThreeDevices, ChoosingARowMakesThatDeviceCurrentAndTheReadingsPageReadsIt
 
     QTableView* view = overview.TVdevices;
     const QRect cell12 = view->visualRect(view->model()->index(2, OverviewModel::address));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell12.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell12.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));
 
