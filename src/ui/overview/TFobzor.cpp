@@ -84,7 +84,7 @@ void TFobzor::build() {
 
     Lstatus = new QLabel(this);
     Lstatus->setObjectName(QStringLiteral("Lstatus"));
-    Lstatus->setAccessibleName(QStringLiteral("состояние опроса"));
+    Lstatus->setAccessibleDescription(QStringLiteral("состояние опроса"));
     Lstatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto* controls = new QHBoxLayout;
