@@ -81,6 +81,26 @@ Result measure(const std::vector<uint32_t>& speeds) {
     return {rounds.empty() ? 0 : rounds[rounds.size() / 2], budget, changes};
 }
 
+// The same exchange without the overview: one device read back to back, as
+// the baseline that the machine's load gives the link itself.
+double single_read_ms(uint32_t baud) {
+    SimProcess sim({"--request-wire", "--device", "addr=1,baud=" + std::to_string(baud)});
+    CoreOnLine core(sim.link_path());
+    core.ls.sysnum = 1;
+    core.ls.baud = baud;
+    core.ls.scor = speed_to_code(baud);
+    core.link.set_speed(core.ls.scor);
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (core.master.read_measurement_block() != 0) std::fprintf(stderr, "a read failed\n");
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 std::string speeds_text(const std::vector<uint32_t>& speeds) {
     std::string text;
     for (uint32_t s : speeds) text += (text.empty() ? "" : " ") + std::to_string(s);
@@ -102,6 +122,12 @@ int main(int argc, char** argv) {
         {9600, 19200, 9600, 19200},
         {9600, 115200, 9600, 115200},
     };
+    for (uint32_t baud : {9600u, 115200u}) {
+        const double ms = single_read_ms(baud);
+        const double budget = measurement_budget_ms(speed_to_code(baud));
+        std::printf("%-44s %10.2f %10.2f %7.3f %8s %14s\n", ("one read alone at " + std::to_string(baud)).c_str(), ms,
+                    budget, ms / budget, "-", "-");
+    }
     double one_speed_overhead = 0;  // per device, from the eight at 9600
     for (const auto& speeds : lines) {
         const Result r = measure(speeds);
