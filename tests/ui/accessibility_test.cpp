@@ -12,9 +12,9 @@
 #include <QTabBar>
 
 #include "U_main/TFglav.h"
-#include "U_main/calibration_page.h"
-#include "U_main/parameters_page.h"
-#include "U_main/readings_page.h"
+#include "pages/calibration_page.h"
+#include "pages/parameters_page.h"
+#include "pages/readings_page.h"
 #include "sim_process.h"
 #include "ui_fixture.h"
 

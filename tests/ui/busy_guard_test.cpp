@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "U_main/TFglav.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "platform/busy_input_guard.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_sleep.h"

@@ -17,7 +17,7 @@
 #include "U_main/TFglav.h"
 #include "fakes/first_start_file.h"
 #include "platform/termination_signals.h"
-#include "protocol/cp1251.h"
+#include "text/cp1251.h"
 #include "sim_process.h"
 #include "tool_process.h"
 #include "ui_fixture.h"

@@ -20,9 +20,9 @@
 #include <cmath>
 
 #include "U_main/TFglav.h"
-#include "U_main/number_texts.h"
-#include "U_main/radio_group.h"
-#include "U_main/readings_page.h"
+#include "texts/number_texts.h"
+#include "widgets/radio_group.h"
+#include "pages/readings_page.h"
 #include "readings_csv.h"
 #include "sim_process.h"
 #include "trend/trend_export.h"

@@ -116,6 +116,7 @@ TFglav::TFglav(Services services)
     build_controllers();
     FormCreate();
     connect_handlers();
+    add_line_overview();
 }
 
 // The controllers go before the widgets that Qt deletes afterwards: the

@@ -39,6 +39,7 @@ class TFMsetup;
 class TFabout;
 class TFcomdcb;
 class TFmsg;
+class TFobzor;
 class TParametersPage;
 class TReadingsPage;
 class UpDown;
@@ -180,6 +181,11 @@ public:
     QAction* N_obCOM = nullptr;
     QAction* N_klava = nullptr;
     QAction* N_close = nullptr;
+    // Line overview (overview_hook.cpp): the menu entry, its toolbar button
+    // and the window while it is open.
+    QAction* N_obzor = nullptr;
+    QAction* ToolButton_obzor = nullptr;
+    TFobzor* obzor() const;
     // Timers
     QTimer* Timer_system = nullptr;
     QTimer* Timer_opros = nullptr;
@@ -237,6 +243,11 @@ private:
     // The monitor, the exchange helper and the context, then the pages'
     // controllers, the polling cycle and the searches over them.
     void build_controllers();
+
+    // Line overview (overview_hook.cpp)
+    void add_line_overview();
+    void N_obzorClick();
+    QPointer<TFobzor> obzor_;
 
     ISleep& sleep_;
     BusyInputGuard& guard_;

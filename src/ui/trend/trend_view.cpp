@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "U_main/number_texts.h"
+#include "texts/number_texts.h"
 #include "trend/trend_export.h"
 
 namespace {

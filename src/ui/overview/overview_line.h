@@ -1,0 +1,39 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "link/link_settings.h"
+#include "protocol/device_state.h"
+#include "protocol/modbus_master.h"
+
+class QWidget;
+
+// What the line overview borrows from the main window: the one link
+// settings, device state and master (with its link and exchange buffers),
+// the per-address speed memory, and the window's way of running an exchange
+// alone. Everything is passed in, so the overview owns no state of the line.
+struct OverviewLine {
+    TLinkSettings& settings;
+    TDeviceState& device;
+    ModbusMaster& master;
+    const std::array<uint8_t, 248>& adr_scor;  // speed code per address 1..247, 0 for none
+    // Runs the body as the window runs its own handlers: alone on the line,
+    // user input held back. False when another operation holds the line and
+    // the body did not run.
+    std::function<bool(const std::function<void()>& body)> run_exclusive;
+    // Shows the last request and reply in the packet monitor; may be empty.
+    std::function<void()> show_packets = {};
+};
+
+// The rest of what the overview window needs from the main window.
+struct OverviewHooks {
+    QWidget* main_window = nullptr;  // the window the overview stands over
+    int polling_second_ms = 1000;    // one second of the polling period
+    // Stops the main window's polling timer; true when it was running.
+    std::function<bool()> hold_polling;
+    std::function<void()> resume_polling;
+    // Makes the device at `address` answering at `baud` the current one and
+    // reads it on the readings page, as if the user had chosen it.
+    std::function<void(uint8_t address, uint32_t baud)> make_current;
+};

@@ -1,0 +1,77 @@
+#include "overview/overview_model.h"
+
+#include <QBrush>
+#include <QPalette>
+#include <array>
+
+#include "texts/number_texts.h"
+#include "link/speed_table.h"
+
+namespace {
+const std::array<QString, OverviewModel::column_count> kHeaders = {
+    QStringLiteral("адрес"),   QStringLiteral("скорость"), QStringLiteral("имя"),
+    QStringLiteral("версия"),  QStringLiteral("%"),        QStringLiteral("значение"),
+    QStringLiteral("ступень"), QStringLiteral("K1/K2"),    QStringLiteral("последний ответ"),
+    QStringLiteral("сбоев"),   QStringLiteral("последний сбой"),
+};
+
+QString key_text(uint8_t closed) { return closed ? QStringLiteral("вкл") : QStringLiteral("выкл"); }
+}  // namespace
+
+OverviewModel::OverviewModel(const std::vector<OverviewRow>& rows, QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows) {}
+
+int OverviewModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int OverviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : column_count; }
+
+QString OverviewModel::cell_text(const OverviewRow& row, int column) {
+    const TDeviceState& v = row.values;
+    switch (column) {
+        case address: return QString::number(row.address);
+        case speed: return QString::number(speed_array[row.speed_code]);
+        case name: return row.name;
+        case version: return row.version;
+        case percent: return row.measured ? measured_text(as_single(v.izmproc)).trimmed() : QString();
+        case value:
+            return row.measured ? measured_text(as_single(v.izmznach)).trimmed() + QStringLiteral(" ТЕ") : QString();
+        case step: return row.measured ? step_text(v.step, v.tew, v.res, StepBase::full_query).trimmed() : QString();
+        case keys: return row.keys_read ? key_text(v.key_K1) + QStringLiteral(" / ") + key_text(v.key_K2) : QString();
+        case last_answer:
+            return row.last_answer.isValid() ? row.last_answer.toString(QStringLiteral("HH:mm:ss")) : QString();
+        case failures: return QString::number(row.failures);
+        case last_failure: return row.failure_text;
+        default: return {};
+    }
+}
+
+QVariant OverviewModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const OverviewRow& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return cell_text(row, index.column());
+        case Qt::ForegroundRole:
+            if (row.silent) return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
+            return {};
+        case Qt::TextAlignmentRole:
+            if (index.column() == name || index.column() == version || index.column() == last_failure)
+                return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        default: return {};
+    }
+}
+
+QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < column_count ? kHeaders[static_cast<std::size_t>(section)] : QVariant();
+    return QString::number(section + 1);
+}
+
+void OverviewModel::row_changed(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    emit dataChanged(index(row, 0), index(row, column_count - 1));
+}
