@@ -36,7 +36,10 @@ namespace {
 
 constexpr int kSecondMs = 100;  // a polling second on the timers of the test
 
-std::string device3(const std::string& more = "") { return "addr=3,baud=9600,izmproc=13.5,izmznach=8.1,name=ПР3" + more; }
+// torem-sim refuses a key given twice: the percent is a parameter of its own.
+std::string device3(const std::string& more = "", const std::string& izmproc = "13.5") {
+    return "addr=3,baud=9600,izmproc=" + izmproc + ",izmznach=8.1,name=ПР3" + more;
+}
 std::string device7(const std::string& more = "") { return "addr=7,baud=9600,izmproc=17.5,izmznach=10.5,name=ПР7" + more; }
 std::string device12() { return "addr=12,baud=19200,izmproc=21.5,izmznach=12.9,step=5,name=ПР12"; }
 
@@ -186,7 +189,7 @@ TEST_F(ThreeDevices, RowsFollowTheLineAndASilentDeviceGoesGreyUntilItAnswers) {
     ASSERT_TRUE(wait_rounds(overview, 1));
 
     // Device 3 reads a new value and device 7 falls silent.
-    replace_sim({device3(",izmproc=55.25"), device7(",silent"), device12()});
+    replace_sim({device3("", "55.25"), device7(",silent"), device12()});
     const int changed_at = overview.poller().rounds_done();
     ASSERT_TRUE(QTest::qWaitFor([&] { return row_of(overview, 7).silent; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell(overview, 3, OverviewModel::percent) == percent(55.25); }, 10000));

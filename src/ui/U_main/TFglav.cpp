@@ -451,7 +451,8 @@ bool TFglav::eventFilter(QObject* watched, QEvent* event) {
         run_exclusive([this, watched] { watched == Ed_name ? Ed_nameClick() : Ed_versionClick(); });
         return false;
     }
-    if (watched == ListBox1->viewport()) {
+    // Filters are installed while the window is built, before the list exists.
+    if (ListBox1 && watched == ListBox1->viewport()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             ListBox1->hide();  // ListBox1DblClick
             return true;
