@@ -13,6 +13,7 @@
 #include "link/speed_table.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
+#include "protocol/result_codes.h"
 #include "sim_process.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::vector<Row> measure_at(uint32_t baud) {
     for (int i = 0; i < kRuns; ++i) {
         ls.sysnum = 5;
         reads.push_back(time_ms([&] {
-            if (master.read_measurement_block() != 0) std::fprintf(stderr, "measurement read failed\n");
+            if (master.read_measurement_block() != rc::ok) std::fprintf(stderr, "measurement read failed\n");
         }));
         ls.sysnum = 9;  // no device there
         probes.push_back(time_ms([&] { probe_address(master, 9); }));

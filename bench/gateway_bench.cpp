@@ -19,6 +19,7 @@
 #include "link/speed_table.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
+#include "protocol/result_codes.h"
 #include "ser2net_process.h"
 #include "sim_process.h"
 
@@ -89,11 +90,11 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
     for (int i = 0; i < kRuns; ++i) {
         core.ls.sysnum = 5;
         queries.push_back(time_ms([&] {
-            for (uint8_t rc : {core.master.read_address(), core.master.read_setting_block(),
+            for (uint8_t code : {core.master.read_address(), core.master.read_setting_block(),
                                core.master.read_measurement_block()})
-                if (rc != 0) {
+                if (code != rc::ok) {
                     ++failures;
-                    std::fprintf(stderr, "%s %u: result %u\n", label.c_str(), baud, rc);
+                    std::fprintf(stderr, "%s %u: result %u\n", label.c_str(), baud, code);
                 }
         }));
         core.ls.sysnum = 9;  // no device there

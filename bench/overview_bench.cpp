@@ -14,6 +14,7 @@
 #include "core_on_line.h"
 #include "link/speed_table.h"
 #include "overview/line_poller.h"
+#include "protocol/result_codes.h"
 #include "sim_process.h"
 
 namespace {
@@ -94,7 +95,7 @@ double single_read_ms(uint32_t baud) {
     for (int i = 0; i < kRounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        if (core.master.read_measurement_block() != 0) std::fprintf(stderr, "a read failed\n");
+        if (core.master.read_measurement_block() != rc::ok) std::fprintf(stderr, "a read failed\n");
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());

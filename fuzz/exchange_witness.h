@@ -10,6 +10,7 @@
 #include "link/exchange_observer.h"
 #include "link/serial_link.h"
 #include "protocol/line_trace.h"
+#include "protocol/result_codes.h"
 
 class ExchangeWitness : public IExchangeObserver {
 public:
@@ -18,7 +19,7 @@ public:
         std::vector<uint8_t> bytes;  // the frame (request, reply)
         uint8_t link_status = 0;     // reply
         bool abandoned = false;      // reply
-        uint8_t result = 0;          // check
+        uint8_t result = rc::ok;     // check
         bool port_open = false;      // request: the port could take it
     };
 
@@ -35,7 +36,7 @@ public:
         trace_.reply_received(link, frame, count, link_status, abandoned);
     }
     void reply_checked(uint8_t result) override {
-        if (result == 0) verify_accepted_reply();
+        if (result == rc::ok) verify_accepted_reply();
         events.push_back({Event::check, {}, 0, false, result});
         trace_.reply_checked(result);
     }

@@ -40,7 +40,7 @@ bool ModbusMaster::fails_common_steps(uint8_t function, uint8_t& result) const {
 }
 
 uint8_t ModbusMaster::check_coils() {
-    uint8_t result = 0;
+    uint8_t result = rc::ok;
     if (fails_common_steps(fn::read_coils, result)) return result;
     if (fails_byte_count(kBitReplyBytes, result)) return result;
     const uint8_t bits = ex_.rx[4];
@@ -51,7 +51,7 @@ uint8_t ModbusMaster::check_coils() {
 }
 
 uint8_t ModbusMaster::check_inputs() {
-    uint8_t result = 0;
+    uint8_t result = rc::ok;
     if (fails_common_steps(fn::read_inputs, result)) return result;
     if (fails_byte_count(kBitReplyBytes, result)) return result;
     const uint8_t bits = ex_.rx[4];
@@ -62,7 +62,7 @@ uint8_t ModbusMaster::check_inputs() {
 }
 
 uint8_t ModbusMaster::check_holding(uint16_t start, uint16_t count) {
-    uint8_t result = 0;
+    uint8_t result = rc::ok;
     if (fails_common_steps(fn::read_holding, result)) return result;
     if (fails_byte_count(2u * count, result)) return result;
     return decode_registers(false, start, count);
@@ -70,7 +70,7 @@ uint8_t ModbusMaster::check_holding(uint16_t start, uint16_t count) {
 
 uint8_t ModbusMaster::check_input_regs(uint16_t start, uint16_t count) {
     dev_.last_value = 0;
-    uint8_t result = 0;
+    uint8_t result = rc::ok;
     // A reply whose address byte came only in the second attempt is checked
     // like any other: accepting it unseen would report a failure as success.
     if (fails_common_steps(fn::read_input_regs, result)) return result;
@@ -79,7 +79,7 @@ uint8_t ModbusMaster::check_input_regs(uint16_t start, uint16_t count) {
 }
 
 uint8_t ModbusMaster::check_write(uint16_t start, uint16_t count) {
-    uint8_t result = 0;
+    uint8_t result = rc::ok;
     if (fails_common_steps(fn::write_multiple, result)) return result;
     // A byte after the frame can make the CRC step compare the wrong pair of
     // bytes and pass: the echo is exactly eight bytes long.

@@ -7,7 +7,7 @@
 
 namespace {
 // Indexed by the result code; the quotes and blanks are part of the texts.
-constexpr std::array<const char*, 13> kTexts = {
+constexpr std::array<const char*, rc::aborted + 1> kTexts = {
     "\"ОК: нет ошибок\" ",
     "\"неверная функция \" ",
     " \"недопустимый адрес \"",

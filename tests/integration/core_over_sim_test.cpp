@@ -32,13 +32,13 @@ TEST(CoreOverSim, AddressReadGoesOutExactlyAndDecodes) {
     CoreOverSim t("addr=5,baud=9600");
     t.link.set_speed(2);
     ASSERT_EQ(t.link.last_init_result(), 0);
-    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_EQ(t.master.read_address(), rc::ok);
     EXPECT_TRUE(t.sim.wait_for_log("in  05 03 08 00 00 01 87 EE"));
     EXPECT_EQ(t.received(), (std::vector<uint8_t>{0x05, 0x03, 0x02, 0x00, 0x05, 0x89, 0x87}));
     EXPECT_EQ(t.ex.rx_count, 7);
-    EXPECT_EQ(t.master.read_setting_block(), 0);
+    EXPECT_EQ(t.master.read_setting_block(), rc::ok);
     EXPECT_EQ(t.dev.kol_step, 10);
-    EXPECT_EQ(t.master.read_measurement_block(), 0);
+    EXPECT_EQ(t.master.read_measurement_block(), rc::ok);
     EXPECT_FLOAT_EQ(as_single(t.dev.izmproc), 47.5f);
 }
 
@@ -90,20 +90,20 @@ TEST_P(CoreOverSimFaults, ReplyEndsInItsResultCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CoreOverSimFaults,
-                         ::testing::Values(FaultCase{"addr=5,stray=1", 0, 0}, FaultCase{"addr=5,stray=3", 1, 0},
-                                           FaultCase{"addr=5,stray=3:0x05", 0, 9},
-                                           FaultCase{"addr=5,bad_crc", 0, 6},
-                                           FaultCase{"addr=5,exception=4", 0, 4},
+                         ::testing::Values(FaultCase{"addr=5,stray=1", 0, rc::ok}, FaultCase{"addr=5,stray=3", 1, rc::ok},
+                                           FaultCase{"addr=5,stray=3:0x05", 0, rc::wrong_function},
+                                           FaultCase{"addr=5,bad_crc", 0, rc::crc_error},
+                                           FaultCase{"addr=5,exception=4", 0, rc::device_error},
                                            // the hunt meets 05 inside the other address's frame
-                                           FaultCase{"addr=5,reply_addr=6", 1, 9},
-                                           FaultCase{"addr=5,baud=19200", 2, 11}),
+                                           FaultCase{"addr=5,reply_addr=6", 1, rc::wrong_function},
+                                           FaultCase{"addr=5,baud=19200", 2, rc::no_answer}),
                          [](const auto& row) { return row_name(row.param.device); });
 
 TEST(CoreOverSim, WrongCrcIsReportedWithTheBytesReceived) {
     CoreOverSim t("addr=5,bad_crc");
     t.link.set_speed(2);
-    EXPECT_EQ(t.master.read_address(), 6);
-    const std::string dump = packet_dump(6, t.ex);
+    EXPECT_EQ(t.master.read_address(), rc::crc_error);
+    const std::string dump = packet_dump(rc::crc_error, t.ex);
     EXPECT_EQ(dump.rfind(" неверная контрольная сумма  принято: 05 03 02 00 05 ", 0), 0u) << dump;
     EXPECT_EQ(t.ex.rx_count, 7);
 }
@@ -112,13 +112,13 @@ TEST(CoreOverSim, WriteSticksAndTheAddressMovesAfterTheReply) {
     CoreOverSim t("addr=5");
     t.link.set_speed(2);
     t.master.write_register(reg::light, 2);
-    EXPECT_EQ(t.master.check_answer_write(reg::light, 1), 0);
-    EXPECT_EQ(t.master.read_setting_block(), 0);
+    EXPECT_EQ(t.master.check_answer_write(reg::light, 1), rc::ok);
+    EXPECT_EQ(t.master.read_setting_block(), rc::ok);
     EXPECT_EQ(t.dev.light, 2);
     t.master.write_register(reg::address, 7);
-    EXPECT_EQ(t.master.check_answer_write(reg::address, 1), 0);  // answered from 5
+    EXPECT_EQ(t.master.check_answer_write(reg::address, 1), rc::ok);  // answered from 5
     t.ls.sysnum = 7;
-    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_EQ(t.master.read_address(), rc::ok);
     EXPECT_EQ(t.ls.sysnum, 7);
 }
 

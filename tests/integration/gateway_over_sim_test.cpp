@@ -74,11 +74,11 @@ std::vector<std::string> frames_of(const SimProcess& sim) {
 void first_contact(ModbusMaster& master, SerialLink& link, TLinkSettings& ls) {
     link.set_speed(ls.scor);
     EXPECT_EQ(link.last_init_result(), 0);
-    EXPECT_EQ(master.read_address(), 0);
-    EXPECT_EQ(master.read_setting_block(), 0);
-    EXPECT_EQ(master.read_measurement_block(), 0);
+    EXPECT_EQ(master.read_address(), rc::ok);
+    EXPECT_EQ(master.read_setting_block(), rc::ok);
+    EXPECT_EQ(master.read_measurement_block(), rc::ok);
     master.write_register(reg::light, 2);
-    EXPECT_EQ(master.check_answer_write(reg::light, 1), 0);
+    EXPECT_EQ(master.check_answer_write(reg::light, 1), rc::ok);
 }
 
 std::string via_name(const ::testing::TestParamInfo<Via>& info) {
@@ -112,10 +112,10 @@ TEST_P(GatewayVia, BytesFfCrossBothWaysIntact) {
     CoreOverGateway t("addr=5", GetParam());
     t.link.set_speed(2);
     t.master.write_register(reg::light, 0xFFFF);
-    EXPECT_EQ(t.master.check_answer_write(reg::light, 1), 0);
+    EXPECT_EQ(t.master.check_answer_write(reg::light, 1), rc::ok);
     ASSERT_TRUE(t.sim.wait_for_log("in  05 10 0A 03 00 01 02 FF FF"));
     t.master.read_registers(fn::read_holding, reg::light, 1);
-    EXPECT_EQ(t.master.check_answer_holding(reg::light, 1), 0);
+    EXPECT_EQ(t.master.check_answer_holding(reg::light, 1), rc::ok);
     ASSERT_EQ(t.ex.rx_count, 7);
     EXPECT_EQ(t.received(), (std::vector<uint8_t>{0x05, 0x03, 0x02, 0xFF, 0xFF, t.ex.rx[6], t.ex.rx[7]}));
     EXPECT_TRUE(t.sim.wait_for_log("out 05 03 02 FF FF"));
@@ -145,7 +145,7 @@ TEST(GatewaySocket, SetUpSaysTheGatewayFixesTheLine) {
     EXPECT_EQ(t.link.last_init_result(), 0);
     EXPECT_EQ(t.notices, (std::vector<std::string>{"шлюз " + t.gateway.raw_url().substr(9) +
                                                     ": параметры линии заданы шлюзом"}));
-    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_EQ(t.master.read_address(), rc::ok);
 }
 
 // 20 ms each way in front of the gateway: the reply comes 40 ms later than on
@@ -180,8 +180,8 @@ TEST_P(FarGateway, DeviceIsReadAndSilenceIsWaitedOut) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(t.master.read_address(), 0);
-        EXPECT_EQ(t.master.read_measurement_block(), 0);
+        EXPECT_EQ(t.master.read_address(), rc::ok);
+        EXPECT_EQ(t.master.read_measurement_block(), rc::ok);
     }
     EXPECT_GE(t.port.network()->round_trip().smoothed_ms(), 15.0);
 
@@ -198,7 +198,7 @@ TEST_P(FarGateway, DeviceIsReadAndSilenceIsWaitedOut) {
     RecordProperty("silent_ms", std::to_string(took));
 
     t.ls.sysnum = 5;  // nothing of the silent probe is left to confuse the next reply
-    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_EQ(t.master.read_address(), rc::ok);
     EXPECT_TRUE(t.messages().empty());
 }
 
@@ -261,10 +261,11 @@ TEST(GatewayFailures, GatewayRestartedBetweenExchangesIsReconnectedOnce) {
     t.ls.baud = 19200;
     t.ls.scor = 3;
     t.link.set_speed(3);
-    EXPECT_EQ(t.master.read_address(), 0);
+    EXPECT_EQ(t.master.read_address(), rc::ok);
     t.gateway.kill();
     t.gateway.start();  // configured for 9600: the reconnect must send 19200 again
-    EXPECT_EQ(t.master.read_address(), 0) << packet_dump(6, t.ex) << t.sim.log_text();
+    const uint8_t code = t.master.read_address();
+    EXPECT_EQ(code, rc::ok) << packet_dump(code, t.ex) << t.sim.log_text();
     EXPECT_TRUE(t.messages().empty());
 }
 
@@ -290,7 +291,7 @@ TEST_P(GatewayVia, InspectionRecordsHoldWhatWasSent) {
     uint32_t size = sizeof config;
     ASSERT_EQ(t.port.properties().get_default_comm_config(t.link.paths().com1, config, size), 0);
     EXPECT_EQ(config.dcb.BaudRate, dcb.BaudRate);
-    EXPECT_EQ(t.master.read_address(), 0);  // the inspection changed nothing
+    EXPECT_EQ(t.master.read_address(), rc::ok);  // the inspection changed nothing
 }
 
 // COM1 behind the gateway, COM2 the device itself: each set-up opens the
@@ -309,7 +310,7 @@ TEST(GatewayPortNames, Com1AndCom2OfDifferentKindsTakeTurns) {
         ls.Com_port = name;
         link.set_speed(2);
         EXPECT_EQ(link.last_init_result(), 0) << name;
-        EXPECT_EQ(master.read_address(), 0) << name;
+        EXPECT_EQ(master.read_address(), rc::ok) << name;
         EXPECT_EQ(port.network() != nullptr, ls.Com_port == "COM1") << name;
     }
     EXPECT_TRUE(rp.messages.shown.empty());

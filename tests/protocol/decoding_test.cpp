@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fakes/core_fixture.h"
+#include "protocol/result_codes.h"
 
 // A valid read reply with the given data bytes, decoded by the matching check.
 struct Decoding : CoreFixture {
@@ -28,7 +29,7 @@ struct Decoding : CoreFixture {
 };
 
 TEST_F(Decoding, SettingBlock) {
-    EXPECT_EQ(decode(3, 0x0A00, 8, {0x00, 0x06, 0x00, 0x0A, 0x00, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x2C, 0x00, 0x05}), 0);
+    EXPECT_EQ(decode(3, 0x0A00, 8, {0x00, 0x06, 0x00, 0x0A, 0x00, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x2C, 0x00, 0x05}), rc::ok);
     EXPECT_EQ(dev.res, 6);
     EXPECT_EQ(dev.kol_step, 10);
     EXPECT_EQ(dev.por_step, 9);
@@ -41,25 +42,25 @@ TEST_F(Decoding, SettingBlock) {
 }
 
 TEST_F(Decoding, OneByteFieldsKeepTheLowByte) {
-    EXPECT_EQ(decode(3, 0x0A00, 1, {0x01, 0x05}), 0);
+    EXPECT_EQ(decode(3, 0x0A00, 1, {0x01, 0x05}), rc::ok);
     EXPECT_EQ(dev.res, 5);
 }
 
 TEST_F(Decoding, CalibrationCodeHighWordFirst) {
-    EXPECT_EQ(decode(3, 0x0900, 2, {0x00, 0x01, 0x86, 0xA0}), 0);
+    EXPECT_EQ(decode(3, 0x0900, 2, {0x00, 0x01, 0x86, 0xA0}), rc::ok);
     EXPECT_EQ(dev.cal0, 100000u);
 }
 
 TEST_F(Decoding, PercentIsLittleEndianButProcIsHighWordFirst) {
-    EXPECT_EQ(decode(4, 0x0011, 2, {0x00, 0x00, 0xC8, 0x42}), 0);
+    EXPECT_EQ(decode(4, 0x0011, 2, {0x00, 0x00, 0xC8, 0x42}), rc::ok);
     EXPECT_FLOAT_EQ(as_single(dev.izmproc), 100.0f);
-    EXPECT_EQ(decode(4, 0x0017, 2, {0x00, 0x00, 0xC8, 0x42}), 0);
+    EXPECT_EQ(decode(4, 0x0017, 2, {0x00, 0x00, 0xC8, 0x42}), rc::ok);
     EXPECT_EQ(dev.proc, 0x0000C842u);
     EXPECT_NE(as_single(dev.proc), 100.0f);
 }
 
 TEST_F(Decoding, TenthsRegisters) {
-    EXPECT_EQ(decode(4, 0x001B, 2, {0x04, 0xD2, 0x00, 0x07}), 0);
+    EXPECT_EQ(decode(4, 0x001B, 2, {0x04, 0xD2, 0x00, 0x07}), rc::ok);
     EXPECT_DOUBLE_EQ(dev.procw, 123.4);
     EXPECT_DOUBLE_EQ(dev.tew, 0.7);
 }
@@ -76,7 +77,7 @@ TEST_F(Decoding, MeasurementBlockFillsEveryField) {
     std::vector<uint8_t> data{0x00, 0x04};
     for (auto part : {le(b[0]), le(b[1]), be(123456), be(b[2]), be(b[3])}) data.insert(data.end(), part.begin(), part.end());
     data.insert(data.end(), {0x01, 0xDB, 0x01, 0x1D});
-    EXPECT_EQ(decode(4, 0x0010, 13, data), 0);
+    EXPECT_EQ(decode(4, 0x0010, 13, data), rc::ok);
     EXPECT_EQ(dev.step, 4);
     EXPECT_FLOAT_EQ(as_single(dev.izmproc), pct);
     EXPECT_FLOAT_EQ(as_single(dev.izmznach), ohm);
@@ -88,7 +89,7 @@ TEST_F(Decoding, MeasurementBlockFillsEveryField) {
 }
 
 TEST_F(Decoding, InterfaceRegistersGoToTheLinkSettings) {
-    EXPECT_EQ(decode(3, 0x0800, 4, {0x00, 0x07, 0x00, 0x03, 0x00, 0x02, 0x00, 0x02}), 0);
+    EXPECT_EQ(decode(3, 0x0800, 4, {0x00, 0x07, 0x00, 0x03, 0x00, 0x02, 0x00, 0x02}), rc::ok);
     EXPECT_EQ(ls.sysnum, 7);
     EXPECT_EQ(ls.scor, 3);
     EXPECT_EQ(ls.parity, 2);
@@ -105,13 +106,13 @@ struct ReportedAddress {
 
 TEST_F(Decoding, AnAddressRegisterOutside1To247FailsAsAWrongAddressAndDecodesNothing) {
     const ReportedAddress rows[] = {
-        {0x0800, 1, {0x00, 0x00}, 7, 5},
-        {0x0800, 1, {0x00, 0xF8}, 7, 5},
-        {0x0800, 1, {0x01, 0x05}, 7, 5},  // the low byte alone would be 5
-        {0x0800, 1, {0x00, 0x01}, 0, 1},
-        {0x0800, 1, {0x00, 0xF7}, 0, 247},
-        {0x07FF, 3, {0x00, 0x00, 0x00, 0x00, 0x00, 0x06}, 7, 5},  // inside a longer read
-        {0x0801, 1, {0x00, 0x00}, 0, 5},                          // speed 0: no address in the reply
+        {0x0800, 1, {0x00, 0x00}, rc::wrong_address, 5},
+        {0x0800, 1, {0x00, 0xF8}, rc::wrong_address, 5},
+        {0x0800, 1, {0x01, 0x05}, rc::wrong_address, 5},  // the low byte alone would be 5
+        {0x0800, 1, {0x00, 0x01}, rc::ok, 1},
+        {0x0800, 1, {0x00, 0xF7}, rc::ok, 247},
+        {0x07FF, 3, {0x00, 0x00, 0x00, 0x00, 0x00, 0x06}, rc::wrong_address, 5},  // inside a longer read
+        {0x0801, 1, {0x00, 0x00}, rc::ok, 5},  // speed 0: no address in the reply
     };
     for (const auto& row : rows) {
         ls.sysnum = 5;
@@ -122,27 +123,27 @@ TEST_F(Decoding, AnAddressRegisterOutside1To247FailsAsAWrongAddressAndDecodesNot
     EXPECT_EQ(ls.scor, 0);  // the last row's speed register was decoded
 }
 
-TEST_F(Decoding, RegisterWithoutMeaningGives2AndTheOthersAreDecoded) {
+TEST_F(Decoding, RegisterWithoutMeaningIsAnIllegalAddressAndTheOthersAreDecoded) {
     const uint8_t step_before = dev.step;
-    EXPECT_EQ(decode(4, 0x0020, 1, {0x12, 0x34}), 2);
+    EXPECT_EQ(decode(4, 0x0020, 1, {0x12, 0x34}), rc::illegal_address);
     EXPECT_EQ(dev.step, step_before);
     EXPECT_EQ(dev.last_value, 0x1234);
     EXPECT_EQ(dev.text, "\x12\x34");
-    EXPECT_EQ(decode(3, 0x0A07, 2, {0x00, 0x03, 0x00, 0x04}), 2);
+    EXPECT_EQ(decode(3, 0x0A07, 2, {0x00, 0x03, 0x00, 0x04}), rc::illegal_address);
     EXPECT_EQ(dev.proc_dopusk, 3);
 }
 
 TEST_F(Decoding, CoilsAndSwitches) {
-    EXPECT_EQ(decode(1, 0, 8, {0x21}), 0);
+    EXPECT_EQ(decode(1, 0, 8, {0x21}), rc::ok);
     const uint8_t coils[] = {dev.key_K1, dev.key_K2, dev.led_I, dev.led_K2, dev.led_K1, dev.led_P, dev.led_I_blink, dev.led_P_blink};
     EXPECT_EQ(std::vector<uint8_t>(coils, coils + 8), (std::vector<uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
-    EXPECT_EQ(decode(2, 0, 4, {0x0E}), 0);
+    EXPECT_EQ(decode(2, 0, 4, {0x0E}), rc::ok);
     const uint8_t sw[] = {dev.sw_PR, dev.sw_ST, dev.sw_BL, dev.sw_Z};
     EXPECT_EQ(std::vector<uint8_t>(sw, sw + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
 TEST_F(Decoding, NameTextIsTheRepliedLetters) {
-    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}), 0);
+    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}), rc::ok);
     EXPECT_EQ(dev.text, "ABCDEF");
 }
 
@@ -170,7 +171,7 @@ TEST_F(Decoding, ByteCountOtherThanAskedIsAFailedCheckAndChangesNothing) {
     for (const Case& c : cases) {
         dev = fresh;
         dev.text = "before";
-        EXPECT_EQ(decode(c.function, c.start, c.count, c.data, c.byte_count), 8) << c.what;
+        EXPECT_EQ(decode(c.function, c.start, c.count, c.data, c.byte_count), rc::wrong_echo) << c.what;
         EXPECT_EQ(dev.text, "before") << c.what;
         EXPECT_EQ(dev.step, fresh.step) << c.what;
         EXPECT_EQ(dev.res, fresh.res) << c.what;
@@ -179,7 +180,7 @@ TEST_F(Decoding, ByteCountOtherThanAskedIsAFailedCheckAndChangesNothing) {
 }
 
 TEST_F(Decoding, LyingByteCountIsRefused) {
-    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}, 255), 8);
+    EXPECT_EQ(decode(4, 0x0200, 3, {'A', 'B', 'C', 'D', 'E', 'F'}, 255), rc::wrong_echo);
     // Far more registers than the buffer holds.
-    EXPECT_EQ(decode(4, 0x0200, 60, {'A', 'B'}), 8);
+    EXPECT_EQ(decode(4, 0x0200, 60, {'A', 'B'}), rc::wrong_echo);
 }

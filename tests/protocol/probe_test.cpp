@@ -3,6 +3,7 @@
 #include "fakes/core_fixture.h"
 #include "fakes/row_name.h"
 #include "protocol/probe.h"
+#include "protocol/result_codes.h"
 
 struct Probe : CoreFixture {
     std::vector<uint8_t> address_reply(uint8_t value = 5) { return with_crc({ls.sysnum, 3, 2, 0, value}); }
@@ -12,7 +13,7 @@ struct Probe : CoreFixture {
 TEST_F(Probe, SilentAddress) {
     open_at_speed_code(2);
     port.silent();
-    EXPECT_EQ(probe_address(master, 5), 12);
+    EXPECT_EQ(probe_address(master, 5), rc::aborted);
     port.silent();
     EXPECT_EQ(probe_at_speed(master, 5, 9600, "COM1"), probe::failed);
     port.silent();
