@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ public:
     int64_t turnaround_us = 1000;
     int64_t byte_time_us = 1042;  // 9600 bit/s, 10 bits a byte
     bool echo = false;            // the adapter hears its own transmission
+
+    // A device on the line in place of the script: given each request as
+    // written and the line settings, it says what comes back and how fast.
+    struct Answer {
+        std::vector<uint8_t> bytes;  // empty: nobody answers
+        int64_t turnaround_us = 1000;
+        int64_t byte_time_us = 1042;
+    };
+    std::function<Answer(const std::vector<uint8_t>& request, const LineSettings& line)> device;
 
     // Record
     std::vector<std::vector<uint8_t>> written;
@@ -71,17 +81,15 @@ public:
     int write(const uint8_t* data, size_t n) override {
         if (!open_) return EBADF;
         written.emplace_back(data, data + n);
-        if (echo)
-            for (size_t i = 0; i < n; ++i)
-                incoming_.push_back({data[i], clock_.now_us + static_cast<int64_t>(i + 1) * byte_time_us});
-        if (replies.empty()) return 0;
-        Reply r = std::move(replies.front());
-        replies.pop_front();
-        int64_t t = clock_.now_us + static_cast<int64_t>(n) * byte_time_us + turnaround_us;
-        for (uint8_t b : r.bytes) {
-            t += byte_time_us;
-            incoming_.push_back({b, t});
+        Answer a{{}, turnaround_us, byte_time_us};
+        if (device) {
+            a = device(written.back(), line);
+        } else if (!replies.empty()) {
+            a.bytes = std::move(replies.front().bytes);
+            replies.pop_front();
         }
+        if (echo) schedule(written.back(), clock_.now_us, a.byte_time_us);
+        schedule(a.bytes, clock_.now_us + static_cast<int64_t>(n) * a.byte_time_us + a.turnaround_us, a.byte_time_us);
         return 0;
     }
     int read(uint8_t* data, size_t n, size_t& got) override {
@@ -104,6 +112,15 @@ public:
     }
 
 private:
+    // Each byte arrives one byte time after the one before, the first one
+    // byte time after `start`.
+    void schedule(const std::vector<uint8_t>& bytes, int64_t start, int64_t byte_us) {
+        for (uint8_t b : bytes) {
+            start += byte_us;
+            incoming_.push_back({b, start});
+        }
+    }
+
     struct Timed {
         uint8_t byte;
         int64_t at_us;

@@ -1,0 +1,43 @@
+#include "tool_on_fake_line.h"
+
+#include <QCoreApplication>
+
+#include "U_main/TFglav.h"
+
+void VirtualSleep::sleep_ms(unsigned ms) {
+    sleeps.push_back(ms);
+    if (on_sleep) on_sleep(ms);
+    clock_.now_us += int64_t{ms} * 1000;
+    QCoreApplication::processEvents();
+}
+
+ToolOnFakeLine::ToolOnFakeLine(const std::vector<std::string>& devices, const std::vector<std::string>& line_options)
+    : line(clock, devices, line_options) {
+    ProgramOptions options;
+    options.messages = &boxes;
+    options.help = &help;
+    options.sleep = &sleep;
+    options.port = &line.port();
+    options.port_properties = &properties;
+    options.port_paths = ports_at("/fake/com1", "/fake/com2");
+    options.settings_path = config.ini_path();
+    options.program_dir = config.dir();
+    options.help_data_folders = QStringList{};
+    program_ = std::make_unique<Program>(options);
+}
+
+ToolOnFakeLine::~ToolOnFakeLine() = default;
+
+TFglav& ToolOnFakeLine::glav() { return program_->glav(); }
+
+bool ToolOnFakeLine::show_and_wait(int count) {
+    program_->show();
+    return QTest::qWaitFor([&] { return glav().activation_count() >= count; }, 10000);
+}
+
+std::vector<std::string> FakeWire::take() {
+    const auto& all = line_.heard();
+    std::vector<std::string> since(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, all.size())), all.end());
+    mark_ = all.size();
+    return since;
+}
