@@ -18,6 +18,9 @@ public:
     // options ("--turnaround", "0.5").
     EmulatedLine(FakeClock& clock, const std::vector<std::string>& devices,
                  const std::vector<std::string>& line_options = {});
+    // The port's device and read hook point back at this line.
+    EmulatedLine(const EmulatedLine&) = delete;
+    EmulatedLine& operator=(const EmulatedLine&) = delete;
 
     FakePort& port() { return port_; }
     // The requests heard on the line, as "05 03 08 00 00 01 87 EE", in order,
