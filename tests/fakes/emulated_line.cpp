@@ -26,14 +26,17 @@ int64_t micros(Nanos t) { return t.count() / 1000; }
 
 EmulatedLine::EmulatedLine(FakeClock& clock, const std::vector<std::string>& devices,
                            const std::vector<std::string>& line_options)
-    : port_(clock) {
+    : port_(clock, on_read) {
     std::vector<std::string> args = line_options;
     for (const std::string& d : devices) args.insert(args.end(), {"--device", d});
+    // The emulator wants a device; an empty line parses with one it then drops.
+    if (devices.empty()) args.insert(args.end(), {"--device", "addr=1"});
     args.insert(args.end(), {"--link", "/fake/line"});
     SimOptions options;
     const std::string error = parse_options(args, options);
     if (!error.empty()) throw std::invalid_argument(error);
-    for (DeviceConfig& config : options.devices) devices_.emplace_back(std::move(config));
+    if (!devices.empty())
+        for (DeviceConfig& config : options.devices) devices_.emplace_back(std::move(config));
     turnaround_ms_ = options.turnaround_ms;
     port_.echo = options.echo;
     port_.device = [this](const std::vector<uint8_t>& request, const LineSettings& line) {

@@ -14,9 +14,13 @@
 class EmulatedLine {
 public:
     // Devices as torem-sim's "--device" takes them ("addr=3,baud=9600,...");
-    // `line_options` are further emulator options ("--turnaround", "0.5").
+    // none: a line nobody answers on. `line_options` are further emulator
+    // options ("--turnaround", "0.5").
     EmulatedLine(FakeClock& clock, const std::vector<std::string>& devices,
                  const std::vector<std::string>& line_options = {});
+    // The port's device and read hook point back at this line.
+    EmulatedLine(const EmulatedLine&) = delete;
+    EmulatedLine& operator=(const EmulatedLine&) = delete;
 
     FakePort& port() { return port_; }
     // The requests heard on the line, as "05 03 08 00 00 01 87 EE", in order,
@@ -26,11 +30,27 @@ public:
 
     // Runs as each request reaches the line, before any device answers it.
     std::function<void(const std::vector<uint8_t>& request)> on_request;
+    // Runs as each read from the line starts, before its wait: what the user
+    // does while the tool waits for a reply (X pressed during a silent probe).
+    std::function<void()> on_read;
 
 private:
     FakePort::Answer answer(const std::vector<uint8_t>& request, const LineSettings& line);
 
-    FakePort port_;
+    // The fake port with the read hook in front of its reads.
+    class Port : public FakePort {
+    public:
+        Port(FakeClock& clock, const std::function<void()>& on_read) : FakePort(clock), on_read_(on_read) {}
+        int read(uint8_t* data, size_t n, size_t& got) override {
+            if (on_read_) on_read_();
+            return FakePort::read(data, n, got);
+        }
+
+    private:
+        const std::function<void()>& on_read_;
+    };
+
+    Port port_;
     std::vector<EmulatedDevice> devices_;
     double turnaround_ms_ = 1.0;
     std::vector<std::string> heard_;
