@@ -14,11 +14,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "U_main/TFglav.h"
@@ -29,6 +27,7 @@
 #include "overview/overview_model.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 #include "wire_log.h"
 
@@ -53,6 +52,27 @@ std::vector<std::string> first_reads(int address) {
 }
 
 QString percent(double value) { return measured_text(value).trimmed(); }
+
+bool wait_rounds(TFobzor& overview, int rounds) {
+    return QTest::qWaitFor([&] { return overview.poller().rounds_done() >= rounds; }, 20000);
+}
+
+const OverviewRow& row_of(TFobzor& overview, int address) {
+    for (const OverviewRow& row : overview.poller().rows())
+        if (row.address == address) return row;
+    throw std::runtime_error("no row for the address");
+}
+
+QString cell(TFobzor& overview, int address, int column) {
+    return OverviewModel::cell_text(row_of(overview, address), column);
+}
+
+TFobzor& open_overview(TFglav& glav) {
+    glav.N_obzor->trigger();
+    TFobzor* overview = glav.obzor();
+    if (!overview) throw std::runtime_error("no overview");
+    return *overview;
+}
 
 // The devices on a line whose link path stays the same when the emulator is
 // replaced, and the tool on it.
@@ -95,26 +115,7 @@ protected:
 
     TFglav& glav() { return run_->glav(); }
 
-    TFobzor& open_overview() {
-        glav().N_obzor->trigger();
-        TFobzor* overview = glav().obzor();
-        if (!overview) throw std::runtime_error("no overview");
-        return *overview;
-    }
-
-    static bool wait_rounds(TFobzor& overview, int rounds) {
-        return QTest::qWaitFor([&] { return overview.poller().rounds_done() >= rounds; }, 20000);
-    }
-
-    static const OverviewRow& row_of(TFobzor& overview, int address) {
-        for (const OverviewRow& row : overview.poller().rows())
-            if (row.address == address) return row;
-        throw std::runtime_error("no row for the address");
-    }
-
-    static QString cell(TFobzor& overview, int address, int column) {
-        return OverviewModel::cell_text(row_of(overview, address), column);
-    }
+    TFobzor& open_overview() { return ::open_overview(glav()); }
 
     QTemporaryDir dir_;
     std::string link_;
@@ -123,26 +124,23 @@ protected:
     std::unique_ptr<ToolRun> run_;
 };
 
-TEST_F(ThreeDevices, AfterADeviceSearchTheOverviewListsEachDeviceAtItsSpeedWithItsValues) {
-    // The device search with Q once it has found address 12. A reply lost on
-    // a loaded machine makes a device look absent: the search then runs again.
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        run_ = std::make_unique<ToolRun>(config_, ports_at(link_));
-        glav().set_polling_second_ms(kSecondMs);
-        ASSERT_TRUE(run_->show_and_wait(1));
-        QTimer press_q;
-        QObject::connect(&press_q, &QTimer::timeout, [&] {
-            if (glav().adr_scor()[12] != 0) QTest::keyClick(glav().windowHandle(), Qt::Key_Q);
-        });
-        press_q.start(5);
-        glav().N_poisk_pribor->trigger();
-        const auto& a = glav().adr_scor();
-        if (a[3] != 0 && a[7] != 0 && a[12] != 0) break;
-        std::printf("a reply was lost in search %d; searching again\n", attempt);
-    }
-    const std::size_t before = requests_heard(*sim_).size();
+// The device search runs on the devices in process, on virtual time: no
+// reply is ever cut short by a loaded machine, so every device is found.
+TEST(OverviewAfterSearch, ListsEachDeviceAtItsSpeedWithItsValues) {
+    ToolOnFakeLine tool({device3(), device7(), device12()});
+    TFglav& glav = tool.glav();
+    glav.set_polling_second_ms(kSecondMs);
+    ASSERT_TRUE(tool.show_and_wait(1));
+    // The device search with Q once it has found address 12.
+    tool.line.on_request = [&](const std::vector<uint8_t>&) {
+        if (glav.adr_scor()[12] != 0) QTest::keyClick(glav.windowHandle(), Qt::Key_Q);
+    };
+    glav.N_poisk_pribor->trigger();
+    tool.line.on_request = nullptr;
+    for (int a : {3, 7, 12}) ASSERT_NE(glav.adr_scor()[a], 0) << "device " << a << " found";
+    const std::size_t before = tool.line.heard().size();
 
-    TFobzor& overview = open_overview();
+    TFobzor& overview = open_overview(glav);
     ASSERT_TRUE(wait_rounds(overview, 3));
     overview.poller().stop();
 
@@ -175,7 +173,7 @@ TEST_F(ThreeDevices, AfterADeviceSearchTheOverviewListsEachDeviceAtItsSpeedWithI
     std::vector<std::string> expected;
     for (int a : {3, 7, 12})
         for (const std::string& f : first_reads(a)) expected.push_back(f);
-    const std::vector<std::string> heard = requests_heard(*sim_);
+    const std::vector<std::string> heard = tool.line.heard();
     while (expected.size() < heard.size() - before)
         for (int a : {3, 7, 12}) expected.push_back(measurement_read(a));
     expected.resize(heard.size() - before);  // a round begun when the poller stopped
