@@ -2,13 +2,11 @@
 // ratio to its budget: the pauses, sleeps and time-outs the exchange
 // prescribes plus the time of the request's and reply's bytes on the wire.
 // It measures; it asserts nothing.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core_on_line.h"
 #include "link/speed_table.h"
 #include "protocol/probe.h"
@@ -19,9 +17,6 @@
 namespace {
 
 constexpr int kRuns = 30;
-constexpr double kBitsPerByte = 10;  // start, 8 data, stop
-
-double wire_ms(unsigned bytes, uint32_t baud) { return bytes * kBitsPerByte * 1000.0 / baud; }
 
 struct Row {
     std::string operation;
@@ -29,17 +24,6 @@ struct Row {
     double median_ms;
     double budget_ms;
 };
-
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double time_ms(const std::function<void()>& once) {
-    const auto start = std::chrono::steady_clock::now();
-    once();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::vector<Row> measure_at(uint32_t baud) {
     // The emulator also waits out the request's own wire time, as a real line would.
@@ -51,7 +35,6 @@ std::vector<Row> measure_at(uint32_t baud) {
     ls.baud = baud;
     ls.scor = speed_to_code(baud);
     link.set_speed(ls.scor);
-    const SpeedRow& row = speed_row(ls.scor);
 
     std::vector<double> reads, probes;
     for (int i = 0; i < kRuns; ++i) {
@@ -63,12 +46,8 @@ std::vector<Row> measure_at(uint32_t baud) {
         probes.push_back(time_ms([&] { probe_address(master, 9); }));
     }
 
-    const unsigned expected = 2 * reg::measurement_block_count + 5;
-    const double read_budget = ls.tout_before + ls.tout_after + double(row.byte_gap) * expected + ls.RIT +
-                               wire_ms(8 + expected, baud);
-    // Four single-byte reads run into their total time-out: three hunting
-    // for the address byte, one more after them.
-    const double probe_budget = ls.tout_before + ls.tout_after + 4.0 * (ls.RTTM + ls.RTTC) + wire_ms(8, baud);
+    const double read_budget = exchange_budget_ms(ls, 2 * reg::measurement_block_count + 5);
+    const double probe_budget = silent_probe_budget_ms(ls);
     for (const std::string& m : core.rp.messages.shown) std::fprintf(stderr, "message: %s\n", m.c_str());
     return {{"read of 13 measurement registers", baud, median_of(reads), read_budget},
             {"probe of a silent address", baud, median_of(probes), probe_budget}};

@@ -4,15 +4,14 @@
 // in front of the gateway, plus the probe of a silent address. Each time is
 // printed with its ratio to the wire budget (the prescribed pauses and
 // time-outs plus the bytes on the wire). It measures; it asserts nothing.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core_on_line.h"
 #include "latency_proxy.h"
 #include "link/port_for_name.h"
@@ -26,20 +25,6 @@
 namespace {
 
 constexpr int kRuns = 20;
-constexpr double kBitsPerByte = 10;
-
-double wire_ms(unsigned bytes, uint32_t baud) { return bytes * kBitsPerByte * 1000.0 / baud; }
-
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double time_ms(const std::function<void()>& once) {
-    const auto start = std::chrono::steady_clock::now();
-    once();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Row {
     std::string line;
@@ -74,15 +59,10 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
     core.ls.baud = baud;
     core.ls.scor = speed_to_code(baud);
     core.link.set_speed(core.ls.scor);
-    const SpeedRow& row = speed_row(core.ls.scor);
     const TLinkSettings& ls = core.ls;
-    auto exchange_budget = [&](unsigned reply_bytes) {
-        return ls.tout_before + ls.tout_after + double(row.byte_gap) * reply_bytes + ls.RIT +
-               wire_ms(8 + reply_bytes, baud);
-    };
-    const double query_budget = exchange_budget(7) + exchange_budget(2 * reg::setting_block_count + 5) +
-                                exchange_budget(2 * reg::measurement_block_count + 5);
-    const double probe_budget = ls.tout_before + ls.tout_after + 4.0 * (ls.RTTM + ls.RTTC) + wire_ms(8, baud);
+    const double query_budget = exchange_budget_ms(ls, 7) + exchange_budget_ms(ls, 2 * reg::setting_block_count + 5) +
+                                exchange_budget_ms(ls, 2 * reg::measurement_block_count + 5);
+    const double probe_budget = silent_probe_budget_ms(ls);
 
     int failures = 0;
     core.master.read_address();  // a first reply teaches a raw port the round trip

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core_on_line.h"
 #include "link/speed_table.h"
 #include "overview/line_poller.h"
@@ -20,10 +21,7 @@
 namespace {
 
 constexpr int kRounds = 12;  // timed rounds, after the first (which also reads names)
-constexpr double kBitsPerByte = 10;
 constexpr double kTurnaroundMs = 1;  // torem-sim's default
-
-double wire_ms(unsigned bytes, uint32_t baud) { return bytes * kBitsPerByte * 1000.0 / baud; }
 
 // One measurement block read as the protocol lays it out: the pause before,
 // the request and the reply's first byte (or the pause after, if longer),

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "U_main/TFglav.h"
+#include "bench_timing.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "link/speed_table.h"
@@ -31,9 +32,6 @@
 namespace {
 
 constexpr int kRuns = 10;
-constexpr double kBitsPerByte = 10;  // start, 8 data, stop
-
-double wire_ms(unsigned bytes, uint32_t baud) { return bytes * kBitsPerByte * 1000.0 / baud; }
 
 // One read of the full query: registers asked for and the reply's length.
 struct Read {

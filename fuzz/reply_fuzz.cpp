@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "exchange_witness.h"
-#include "fakes/fake_platform.h"
-#include "fakes/fake_port.h"
+#include "fakes/fake_core.h"
 #include "independent_checks.h"
 #include "link/speed_table.h"
-#include "protocol/core.h"
 #include "protocol/line_trace.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
@@ -132,19 +130,9 @@ Options options_from(const uint8_t* h) {
 
 // --- The core on a fake port ---------------------------------------------------
 
-// The core wired as the window wires it, on a port on virtual time.
-struct Rig {
-    FakePlatform fp;
-    FakePort port{fp.clock};
-    Core core{port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
-    TLinkSettings& ls = core.settings;
-    TExchange& ex = core.ex;
-    TDeviceState& dev = core.dev;
-    SerialLink& link = core.link;
-    ModbusMaster& master = core.master;
-};
-
-void script_line(Rig& rig, const Options& o, const uint8_t* data, size_t size) {
+// The fake core's line as the input scripts it: the port's behaviour, the
+// replies in order, the key pressed.
+void script_line(FakeCore& rig, const Options& o, const uint8_t* data, size_t size) {
     rig.port.echo = o.echo;
     rig.port.byte_time_us = o.byte_time_us;
     rig.port.turnaround_us = o.turnaround_us;
@@ -168,7 +156,7 @@ uint8_t check_read(ModbusMaster& m, const Caller& c) {
 }
 
 // The caller's outcome: a result code, or a probe's outcome number.
-uint8_t run_caller(Rig& rig, const Options& o) {
+uint8_t run_caller(FakeCore& rig, const Options& o) {
     ModbusMaster& m = rig.master;
     const Caller& c = o.caller;
     switch (c.via) {
@@ -305,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TraceFile trace_file;
     const Options o = options_from(data);
 
-    Rig rig;
+    FakeCore rig;
     rig.ls.sysnum = o.sysnum;
     rig.ls.Com_port = o.Com_port;
     rig.ls.baud = o.probe_baud;

@@ -10,8 +10,11 @@
 
 AppendFile::AppendFile(std::string what) : what_(std::move(what)) {}
 
-AppendFile::~AppendFile() {
+AppendFile::~AppendFile() { close(); }
+
+void AppendFile::close() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 std::string AppendFile::open(const std::string& path) {
@@ -22,7 +25,7 @@ std::string AppendFile::open(const std::string& path) {
     // Lines are then written whole, waiting for a slow reader as before.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (fd_ >= 0) ::close(fd_);
+    close();
     fd_ = fd;
     path_ = path;
     failure_told_ = false;
@@ -60,10 +63,7 @@ void AppendFile::write(const std::string& text) {
 
 void AppendFile::tell_failure(int error) {
     const bool reader_gone = error == EPIPE;
-    if (reader_gone) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (reader_gone) close();
     if (failure_told_) return;
     failure_told_ = true;
     std::string text = what_ + " " + path_ + ": запись не удалась: " + std::strerror(error);

@@ -22,6 +22,8 @@ public:
     // string, or "PATH: system error".
     std::string open(const std::string& path);
     bool is_open() const { return fd_ >= 0; }
+    void close();
+    const std::string& path() const { return path_; }
     // Nothing in it yet (a pipe or a device counts as empty).
     bool is_empty() const;
 

@@ -1,12 +1,13 @@
 #include "readings_csv.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
 
 #include "texts/number_texts.h"
 
 namespace {
+QString time_text(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+
 // The page's own text of a number, with a decimal point in place of the
 // system's separator and without the padding.
 QString plain_number(const QString& page_text) {
@@ -56,7 +57,15 @@ void ReadingsCsv::append(const TDeviceState& dev, uint8_t address) {
 
 void ReadingsCsv::append(const TDeviceState& dev, uint8_t address, const QDateTime& when) {
     if (!file_.is_open()) return;
-    write_line(row(dev, address, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
+    write_line(row(dev, address, time_text(when)));
+}
+
+void ReadingsCsv::append_silent(uint8_t address, const QDateTime& when) {
+    if (!file_.is_open()) return;
+    QStringList fields(header().size());
+    fields[0] = time_text(when);
+    fields[1] = QString::number(address);
+    write_line(fields);
 }
 
 void ReadingsCsv::write_line(const QStringList& fields) {

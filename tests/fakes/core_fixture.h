@@ -3,22 +3,11 @@
 
 #include <vector>
 
-#include "fakes/fake_platform.h"
-#include "fakes/fake_port.h"
-#include "protocol/core.h"
+#include "fakes/fake_core.h"
 #include "protocol/crc.h"
 
-// The core wired to a fake port on virtual time, at the window's creation values.
-struct CoreFixture : ::testing::Test {
-    FakePlatform fp;
-    FakePort port{fp.clock};
-    Core core{port, PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
-    TLinkSettings& ls = core.settings;
-    TExchange& ex = core.ex;
-    TDeviceState& dev = core.dev;
-    SerialLink& link = core.link;
-    ModbusMaster& master = core.master;
-
+// The fake core as a test fixture, with the helpers its tests share.
+struct CoreFixture : ::testing::Test, FakeCore {
     void open_at_speed_code(unsigned code) {
         link.set_speed(code);
         fp.sleep.sleeps.clear();

@@ -14,9 +14,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "U_main/TFglav.h"
@@ -319,6 +322,33 @@ TEST_F(ThreeDevices, SaveWritesOneCsvRowPerDevicePerRound) {
     }
     EXPECT_EQ(lines[1].split(',').mid(2, 2), (QStringList{"13.500", "8.100"}));
     EXPECT_EQ(lines[3].split(',')[6], "6");  // R of device 12, read once
+}
+
+TEST_F(ThreeDevices, ACsvFileThatCannotTakeTheRowsIsToldOnceAndTheRoundsGoOn) {
+    start_tool();
+    TFobzor& overview = open_overview();
+    QString path;
+    overview.set_csv_path_chooser([&] { return path; });
+
+    // A FIFO nobody reads is refused at once, never waited for.
+    QTemporaryDir out;
+    path = out.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    overview.Bsave->click();
+    EXPECT_EQ(overview.Lstatus->text(), "файл не открывается: " + path + ": " + std::strerror(ENXIO));
+    EXPECT_FALSE(overview.csv().is_open());
+
+    // A full disk: every round's rows fail, and that is told once.
+    path = "/dev/full";
+    overview.Bsave->click();
+    const int from = overview.poller().rounds_done();
+    ASSERT_TRUE(wait_rounds(overview, from + 2));
+    const QString told = QStringLiteral("файл обзора линии /dev/full: запись не удалась: ") + std::strerror(ENOSPC);
+    int times = 0;
+    for (int i = 0; i < glav().ListBox1->count(); ++i) times += glav().ListBox1->item(i)->text() == told ? 1 : 0;
+    EXPECT_EQ(times, 1);
+    EXPECT_TRUE(overview.Lstatus->text().endsWith("; " + told)) << overview.Lstatus->text().toStdString();
+    EXPECT_TRUE(overview.poller().running());
 }
 
 }  // namespace

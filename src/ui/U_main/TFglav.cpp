@@ -304,8 +304,11 @@ void TFglav::FormActivate() {
                                                          settings_.stopbit, settings_.bytesize));
 
     if (core_.master.read_address() == rc::ok) {
-        // The valid reply has just set sysnum to the address the device reports.
-        adr_scor_[settings_.sysnum] = settings_.scor;
+        // The valid reply has just set sysnum to the address the device
+        // reports. It answered at the port's speed, which after a search
+        // need not be that of scor: remember the speed it answered at.
+        const uint8_t answered_at = speed_to_code(settings_.baud);
+        adr_scor_[settings_.sysnum] = answered_at != 0 ? answered_at : settings_.scor;
         readings_->query_all();
         Ed_nameClick();
         Ed_versionClick();

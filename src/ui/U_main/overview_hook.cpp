@@ -70,6 +70,7 @@ void TFglav::N_obzorClick() {
             Ed_versionClick();
         });
     };
+    hooks.info = [this](const QString& text) { info(text); };
     obzor_ = new TFobzor(line, std::move(hooks));
     obzor_->show();
 }

@@ -36,6 +36,7 @@ TFobzor::TFobzor(OverviewLine line, OverviewHooks hooks)
     connect(&poller_, &LinePoller::row_changed, model_, &OverviewModel::row_changed);
     connect(&poller_, &LinePoller::round_finished, this, &TFobzor::round_finished);
     connect(&poller_, &LinePoller::port_failed, this, &TFobzor::port_failed);
+    csv_.set_failure_report([this](const std::string& text) { csv_write_failed(QString::fromStdString(text)); });
     start_or_stop(true);
 }
 
@@ -116,15 +117,26 @@ void TFobzor::start_or_stop(bool start) {
 }
 
 void TFobzor::round_finished() {
-    csv_.append_round(poller_.rows());
+    append_round(csv_, poller_.rows());
     int answered = 0;
     for (const OverviewRow& row : poller_.rows()) answered += row.silent ? 0 : 1;
     QString text = QStringLiteral("круг %1: ответили %2 из %3")
                        .arg(poller_.rounds_done())
                        .arg(answered)
                        .arg(poller_.rows().size());
-    if (csv_.is_open()) text += QStringLiteral("; запись в ") + csv_.path();
+    if (!csv_failure_.isEmpty())
+        text += QStringLiteral("; ") + csv_failure_;
+    else if (csv_.is_open())
+        text += QStringLiteral("; запись в ") + csv_.path();
     Lstatus->setText(text);
+}
+
+// Told once per file, in the main window's information list as a failed
+// write of --csv is; the status line keeps it while the rounds go on.
+void TFobzor::csv_write_failed(const QString& text) {
+    csv_failure_ = text;
+    Lstatus->setText(text);
+    if (hooks_.info) hooks_.info(text);
 }
 
 void TFobzor::port_failed(const QString& text) {
@@ -137,6 +149,8 @@ void TFobzor::save_clicked() {
                                           : QFileDialog::getSaveFileName(this, QStringLiteral("сохранить"), QString(),
                                                                          QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
+    csv_.close();  // the file before gets no more rows, even when the new one fails
+    csv_failure_.clear();
     const QString error = csv_.open(path);
     Lstatus->setText(error.isEmpty() ? QStringLiteral("запись в ") + path
                                      : QStringLiteral("файл не открывается: ") + error);

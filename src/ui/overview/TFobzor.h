@@ -28,7 +28,7 @@ public:
     LinePoller& poller() { return poller_; }
     // Where "сохранить" writes; the default asks with a file dialog.
     void set_csv_path_chooser(std::function<QString()> chooser) { choose_csv_path_ = std::move(chooser); }
-    const OverviewCsv& csv() const { return csv_; }
+    const ReadingsCsv& csv() const { return csv_; }
 
     // Makes the device of the table row current and closes the overview.
     void choose_row(int row);
@@ -51,6 +51,7 @@ private:
     void round_finished();
     void port_failed(const QString& text);
     void save_clicked();
+    void csv_write_failed(const QString& text);
     // Gives the line back to the main window: its link settings and device
     // state as they were, the port at its speed, its polling.
     void hand_back(bool reopen_port);
@@ -63,6 +64,7 @@ private:
     bool handed_back_ = false;
     LinePoller poller_;
     OverviewModel* model_ = nullptr;
-    OverviewCsv csv_;
+    ReadingsCsv csv_{"файл обзора линии"};
+    QString csv_failure_;  // the failed write told for the open file
     std::function<QString()> choose_csv_path_;
 };

@@ -11,28 +11,21 @@
 namespace {
 constexpr int kBusyRetryMs = 20;  // another operation holds the line: try again soon
 
-// What a measurement block decodes, copied into a row's own state.
-void copy_measurement(const TDeviceState& from, TDeviceState& to) {
-    to.step = from.step;
-    to.izmproc = from.izmproc;
-    to.izmznach = from.izmznach;
-    to.izm_imp = from.izm_imp;
-    to.proc = from.proc;
-    to.te = from.te;
-    to.procw = from.procw;
-    to.tew = from.tew;
+// Copies the listed members of one device state into another.
+template <auto... Members>
+void copy_members(const TDeviceState& from, TDeviceState& to) {
+    ((to.*Members = from.*Members), ...);
 }
 
-void copy_settings(const TDeviceState& from, TDeviceState& to) {
-    to.res = from.res;
-    to.kol_step = from.kol_step;
-    to.por_step = from.por_step;
-    to.light = from.light;
-    to.cal_enable = from.cal_enable;
-    to.v_ind = from.v_ind;
-    to.sum_res = from.sum_res;
-    to.proc_dopusk = from.proc_dopusk;
-}
+using CopyDecoded = void (*)(const TDeviceState& from, TDeviceState& to);
+
+// What each block read decodes, copied into a row's own state.
+constexpr CopyDecoded copy_measurement =
+    copy_members<&TDeviceState::step, &TDeviceState::izmproc, &TDeviceState::izmznach, &TDeviceState::izm_imp,
+                 &TDeviceState::proc, &TDeviceState::te, &TDeviceState::procw, &TDeviceState::tew>;
+constexpr CopyDecoded copy_settings =
+    copy_members<&TDeviceState::res, &TDeviceState::kol_step, &TDeviceState::por_step, &TDeviceState::light,
+                 &TDeviceState::cal_enable, &TDeviceState::v_ind, &TDeviceState::sum_res, &TDeviceState::proc_dopusk>;
 }  // namespace
 
 LinePoller::LinePoller(OverviewLine line, QObject* parent) : QObject(parent), line_(std::move(line)) {
@@ -46,10 +39,8 @@ std::vector<OverviewRow> LinePoller::devices_on_line(const std::array<uint8_t, 2
     std::vector<OverviewRow> rows;
     for (unsigned a = kLowestDeviceAddress; a <= kHighestDeviceAddress; ++a) {
         uint8_t code = adr_scor[a];
-        // The current device at the speed the main window talks to it. The
-        // activation remembers the speed code of the list for it even when
-        // the port is at another speed (after a search found one), so the
-        // port's speed goes first.
+        // The current device at the speed the main window talks to it,
+        // which the user may have chosen since its speed was remembered.
         if (a == settings.sysnum && speed_to_code(settings.baud) != 0) code = speed_to_code(settings.baud);
         if (code == 0 && a == settings.sysnum) code = settings.scor;
         if (code == 0 || code >= speed_array.size()) continue;
@@ -169,12 +160,15 @@ bool LinePoller::port_still_works() {
 void LinePoller::read_once(OverviewRow& row) {
     if (!row.name_read) row.name_read = read_text(reg::name, 3, row.name) == rc::ok;
     if (!row.version_read) row.version_read = read_text(reg::version, 5, row.version) == rc::ok;
-    if (row.settings_read) return;
-    const uint8_t code = line_.master.read_setting_block();
+    if (!row.settings_read)
+        row.settings_read = read_block(&ModbusMaster::read_setting_block, copy_settings, row) == rc::ok;
+}
+
+uint8_t LinePoller::read_block(uint8_t (ModbusMaster::*read)(), CopyDecoded copy, OverviewRow& row) {
+    const uint8_t code = (line_.master.*read)();
     exchange_shown();
-    if (code != rc::ok) return;
-    copy_settings(line_.device, row.values);
-    row.settings_read = true;
+    if (code == rc::ok) copy(line_.device, row.values);
+    return code;
 }
 
 uint8_t LinePoller::read_text(uint16_t first, uint16_t count, QString& text) {
@@ -186,10 +180,8 @@ uint8_t LinePoller::read_text(uint16_t first, uint16_t count, QString& text) {
 }
 
 void LinePoller::read_measurement(OverviewRow& row) {
-    const uint8_t code = line_.master.read_measurement_block();
-    exchange_shown();
+    const uint8_t code = read_block(&ModbusMaster::read_measurement_block, copy_measurement, row);
     if (code == rc::ok) {
-        copy_measurement(line_.device, row.values);
         row.measured = true;
         row.silent = false;
         row.last_answer = QDateTime::currentDateTime();

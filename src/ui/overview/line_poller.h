@@ -55,6 +55,9 @@ private:
     bool poll_device(OverviewRow& row);
     bool set_port_speed(uint8_t code);
     void read_once(OverviewRow& row);
+    // A block read, shown in the monitor; a valid reply's values go into the row.
+    uint8_t read_block(uint8_t (ModbusMaster::*read)(), void (*copy)(const TDeviceState&, TDeviceState&),
+                       OverviewRow& row);
     uint8_t read_text(uint16_t first, uint16_t count, QString& text);
     void read_measurement(OverviewRow& row);
     bool port_still_works();

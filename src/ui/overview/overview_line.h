@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,4 +37,6 @@ struct OverviewHooks {
     // Makes the device at `address` answering at `baud` the current one and
     // reads it on the readings page, as if the user had chosen it.
     std::function<void(uint8_t address, uint32_t baud)> make_current;
+    // Adds a line to the main window's information list.
+    std::function<void(const QString& text)> info;
 };
