@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QPointer>
 #include <QTest>
-
+#include <QWindow>
 
 #include "U_main/TFglav.h"
 #include "overview/TFobzor.h"
