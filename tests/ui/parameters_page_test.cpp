@@ -1,5 +1,7 @@
-// The parameters page against torem-sim: what each read and write puts on
-// the wire and what the page shows afterwards.
+// The parameters page on torem-sim's device: what each read and write puts
+// on the wire and what the page shows afterwards. The page runs on the
+// device in process, on the fake port and virtual time; the address write
+// and the requests that follow it run once more against torem-sim on a pty.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -17,11 +19,14 @@
 #include "protocol/result_codes.h"
 #include "fakes/row_name.h"
 #include "sim_wire.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
 
 const char* const kDevice5 = "addr=5,baud=9600,res=6,kol_step=10,por_step=9";
+// A device at another address and speed: nobody answers the tool.
+const char* const kNobody = "addr=247,baud=19200";
 
 QStringList pauses(const TParametersPage& page) {
     return {page.Enastr_tout_bytes->text(), page.Enastr_tout_before->text(), page.Enastr_tout_after->text()};
@@ -30,20 +35,18 @@ QStringList pauses(const TParametersPage& page) {
 // The tool after its activation on a line with device 5, its parameters page shown.
 class ParametersPage : public ::testing::Test {
 protected:
-    explicit ParametersPage(const char* device = kDevice5) : sim({"--device", device}) {}
+    explicit ParametersPage(const char* device = kDevice5) : tool({device}) {}
     void SetUp() override {
-        ASSERT_TRUE(run.show_and_wait(1));
+        ASSERT_TRUE(tool.show_and_wait(1));
         glav.ListBox1->clear();
         wire.mark();
         glav.ToolButton9->trigger();
     }
 
-    SimProcess sim;
-    ConfigDir config;
-    ToolRun run{config, ports_at(sim.link_path())};
-    TFglav& glav = run.glav();
+    ToolOnFakeLine tool;
+    TFglav& glav = tool.glav();
     TParametersPage& page = *glav.TabSheet2;
-    SimWire wire{sim};
+    FakeWire wire{tool.line};
 };
 
 TEST_F(ParametersPage, FirstVisitShowsTheInitialChoicesAndTheDevicesValuesWithoutAnExchange) {
@@ -74,8 +77,8 @@ TEST_F(ParametersPage, FirstVisitShowsTheInitialChoicesAndTheDevicesValuesWithou
     for (QPushButton* b : {page.SB_izmkolstep, page.SB_izmporstep, page.SBint_write_scor, page.SBint_write_parity,
                            page.SBint_write_stopbit})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(wire.nothing_sent(glav));
-    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_TRUE(wire.take().empty());
+    EXPECT_TRUE(tool.boxes.shown.empty());
 }
 
 TEST_F(ParametersPage, PauseBoxesFollowThePickedSpeedAndTheToolsSpeedWhenShownAgain) {
@@ -105,7 +108,7 @@ TEST_F(ParametersPage, PauseBoxesFollowThePickedSpeedAndTheToolsSpeedWhenShownAg
 TEST_F(ParametersPage, SpeedReadMovesTheListButNotTheChoiceOrThePauses) {
     QTest::keyClick(page.CBint_scor, Qt::Key_Home);  // 4800
     QTest::mouseClick(page.Bread_scor, Qt::LeftButton);
-    EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(read_request(5, 3, 0x0801, 1))});
+    EXPECT_EQ(wire.take(), std::vector<std::string>{frame(read_request(5, 3, 0x0801, 1))});
     EXPECT_EQ(page.CBint_scor->currentText(), "9600");
     EXPECT_EQ(page.int_scor, 1);
     EXPECT_EQ(pauses(page), (QStringList{"4", "8", "10"}));
@@ -135,21 +138,20 @@ TEST_F(ParametersPage, EachReadAsksItsRegisterAndFillsItsBox) {
         SCOPED_TRACE(row.what);
         (page.*row.box)->setText(QStringLiteral("-"));
         QTest::mouseClick(page.*row.button, Qt::LeftButton);
-        EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(read_request(5, 3, row.reg, 1))});
+        EXPECT_EQ(wire.take(), std::vector<std::string>{frame(read_request(5, 3, row.reg, 1))});
         EXPECT_EQ((page.*row.box)->text(), row.shown);
     }
     EXPECT_EQ(glav.ListBox1->count(), 0);
 }
 
 TEST(ParametersPageNoDevice, AFailedReadAddsOneLineAndLeavesItsBox) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));
+    ToolOnFakeLine tool({kNobody});
+    TFglav& glav = tool.glav();
+    ASSERT_TRUE(tool.show_and_wait(1));
     glav.ToolButton9->trigger();
     TParametersPage& page = *glav.TabSheet2;
-    line.take_written();
+    FakeWire wire(tool.line);
+    wire.mark();
     glav.ListBox1->clear();
 
     int lines = 0;
@@ -157,7 +159,7 @@ TEST(ParametersPageNoDevice, AFailedReadAddsOneLineAndLeavesItsBox) {
         SCOPED_TRACE(row.what);
         (page.*row.box)->setText(QStringLiteral("было"));
         QTest::mouseClick(page.*row.button, Qt::LeftButton);
-        EXPECT_EQ(hex_text(line.take_written()), frame(read_request(5, 3, row.reg, 1)));
+        EXPECT_EQ(wire.take(), std::vector<std::string>{frame(read_request(5, 3, row.reg, 1))});
         EXPECT_EQ((page.*row.box)->text(), "было");
         ASSERT_EQ(glav.ListBox1->count(), ++lines);
         EXPECT_EQ(glav.ListBox1->item(lines - 1)->text().toStdString(), result_text(rc::no_answer));
@@ -172,11 +174,12 @@ TEST_F(ParametersPage, WritingRShowsItInBothBoxesWithoutAReadBack) {
     QTest::keyClick(page.CBust_res, Qt::Key_End);
     EXPECT_EQ(page.ust_res, 20);
     QTest::mouseClick(page.SB_izmres, Qt::LeftButton);
-    EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(write_request(5, 0x0A00, {20}))});
+    EXPECT_EQ(wire.take(), std::vector<std::string>{frame(write_request(5, 0x0A00, {20}))});
     EXPECT_EQ(page.Ecur_res->text(), "20");
     EXPECT_EQ(glav.TabSheet1->LEres->text(), "20");
     EXPECT_EQ(glav.device().res, 20);
-    EXPECT_TRUE(wire.nothing_sent(glav)) << "no read after the write";
+    EXPECT_EQ(tool.line.device(0).state().holding.at(0x0A00), 20) << "the device stored it";
+    EXPECT_TRUE(wire.take().empty()) << "no read after the write";
 
     glav.ToolButton10->trigger();
     glav.ToolButton9->trigger();
@@ -184,7 +187,26 @@ TEST_F(ParametersPage, WritingRShowsItInBothBoxesWithoutAReadBack) {
     EXPECT_EQ(glav.ListBox1->count(), 0);
 }
 
-TEST_F(ParametersPage, AddressWriteMovesEveryLaterRequestToTheNewAddress) {
+// The real path: torem-sim on a pty takes the new address, and every later
+// request goes to it at the line's own pace.
+class ParametersPageOnAPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(run.show_and_wait(1));
+        glav.ListBox1->clear();
+        wire.mark();
+        glav.ToolButton9->trigger();
+    }
+
+    SimProcess sim{{"--device", kDevice5}};
+    ConfigDir config;
+    ToolRun run{config, ports_at(sim.link_path())};
+    TFglav& glav = run.glav();
+    TParametersPage& page = *glav.TabSheet2;
+    SimWire wire{sim};
+};
+
+TEST_F(ParametersPageOnAPty, AddressWriteMovesEveryLaterRequestToTheNewAddress) {
     page.Eint_sysnum->setText(QStringLiteral("7"));
     QTest::mouseClick(page.SBint_write_sysnum, Qt::LeftButton);
     EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(write_request(5, 0x0800, {7}))});
@@ -220,30 +242,28 @@ TEST_F(ParametersPage, AnAddressOutsideTheRangeIsRefusedAndNothingIsSent) {
         SCOPED_TRACE(row.typed);
         page.Eint_sysnum->setText(QString::fromUtf8(row.typed));
         QTest::mouseClick(page.SBint_write_sysnum, Qt::LeftButton);
-        ASSERT_FALSE(run.boxes.shown.empty());
-        EXPECT_EQ(run.boxes.shown.back(), row.message);
+        ASSERT_FALSE(tool.boxes.shown.empty());
+        EXPECT_EQ(tool.boxes.shown.back(), row.message);
         EXPECT_EQ(page.int_sysnum, 1) << "never wrapped into 8 bits";
         EXPECT_EQ(glav.link_settings().sysnum, 5);
-        EXPECT_TRUE(wire.nothing_sent(glav));
+        EXPECT_TRUE(wire.take().empty());
     }
     EXPECT_EQ(glav.ListBox1->count(), 0);
 }
 
 TEST(ParametersPageWrongReply, ADeviceAnsweringFromTheNewAddressLeavesTheOldOne) {
-    SimProcess sim({"--device", "addr=5,baud=9600,reply_addr=7"});
-    ConfigDir config;
-    ToolRun run(config, ports_at(sim.link_path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));
+    ToolOnFakeLine tool({"addr=5,baud=9600,reply_addr=7"});
+    TFglav& glav = tool.glav();
+    ASSERT_TRUE(tool.show_and_wait(1));
     glav.ToolButton9->trigger();
     TParametersPage& page = *glav.TabSheet2;
-    SimWire wire(sim);
+    FakeWire wire(tool.line);
     wire.mark();
     glav.ListBox1->clear();
 
     page.Eint_sysnum->setText(QStringLiteral("7"));
     QTest::mouseClick(page.SBint_write_sysnum, Qt::LeftButton);
-    EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(write_request(5, 0x0800, {7}))});
+    EXPECT_EQ(wire.take(), std::vector<std::string>{frame(write_request(5, 0x0800, {7}))});
     EXPECT_EQ(glav.link_settings().sysnum, 5);
     EXPECT_EQ(glav.Esysnum->text(), "5");
     EXPECT_EQ(page.Eint_cur_sysnum->text(), "5");
@@ -297,7 +317,7 @@ TEST_P(NewValueEdits, StayWithinTheirRange) {
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, QString::fromUtf8(row.typed));
     EXPECT_EQ(int{page.*row.field}, row.expected);
-    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_TRUE(tool.boxes.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewValueEdits, ::testing::ValuesIn(kEdits),

@@ -1,10 +1,14 @@
-// The polling cycle: its states, the ticks of the polling timer against
-// torem-sim, and what a lost device does. A second of the polling period is
-// shortened so that the ticks come in milliseconds.
+// The polling cycle: its states, the ticks of the polling timer, and what a
+// lost device does. Most tests run on torem-sim's device in process, on the
+// fake port and virtual time, and run each tick by hand; the ticks of the
+// real timer run against torem-sim on a pty, with a second of the polling
+// period shortened so that they come in milliseconds.
 #include <QAction>
+#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -16,41 +20,63 @@
 #include "pages/readings_page.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 #include "wire_log.h"
 
 namespace {
 
-constexpr int kSecondMs = 40;
+const char* const kIni = "[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\nПЕРИОД ОПРОСА=1\r\n";
+const char* const kDevice = "addr=5,baud=115200";
 const QString kRequestHint = QStringLiteral(" Для обновления информации нажмите кнопку \"запрос\" ");
+const std::string kAddressRead = hex_text(read_request(5, 3, 0x0800, 1));
 
-class Polling : public ::testing::Test {
+std::size_t address_reads_in(const std::vector<std::string>& heard) {
+    return static_cast<std::size_t>(std::count(heard.begin(), heard.end(), kAddressRead));
+}
+
+// What the tests do with the window, on either line.
+class PollingWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\nПЕРИОД ОПРОСА=1\r\n");
-        run = std::make_unique<ToolRun>(config, ports_at(sim->link_path()));
-        glav().set_polling_second_ms(kSecondMs);
-        ASSERT_TRUE(run->show_and_wait(1));
-    }
-    TFglav& glav() { return run->glav(); }
-    TReadingsPage& page() { return *run->glav().TabSheet1; }
+    TFglav& glav() { return *window; }
+    TReadingsPage& page() { return *window->TabSheet1; }
     QString hint() { return glav().StatusBar1[5]->text(); }
     void choose_periodic_and_start() {
         page().RGtyp_opros->item(0)->click();
         glav().ToolButton1->trigger();
     }
-    std::size_t address_reads() {
-        const std::string address_read = hex_text(read_request(5, 3, 0x0800, 1));
-        const auto heard = requests_heard(*sim);
-        return static_cast<std::size_t>(std::count(heard.begin(), heard.end(), address_read));
+
+    TFglav* window = nullptr;
+};
+
+// On the fake line a second of the period lasts so long that the timer
+// never comes due while a test runs: the test runs each tick itself.
+constexpr int kLongSecondMs = 100000;
+
+class Polling : public PollingWindow {
+protected:
+    void SetUp() override {
+        window = &tool.glav();
+        glav().set_polling_second_ms(kLongSecondMs);
+        ASSERT_TRUE(tool.show_and_wait(1));
     }
-    bool wait_address_reads(std::size_t n) {
-        return QTest::qWaitFor([&] { return address_reads() >= n; }, 10000);
+    // The timer's tick, as when its interval has passed.
+    void tick() {
+        ASSERT_TRUE(glav().Timer_opros->isActive()) << "a stopped timer does not tick";
+        ASSERT_TRUE(QMetaObject::invokeMethod(glav().Timer_opros, "timeout"));
+    }
+    std::size_t address_reads() { return address_reads_in(tool.line.heard()); }
+    // The device stays on the line and hears every request, but answers none.
+    void silence_the_device() {
+        auto answer = tool.port().device;
+        tool.port().device = [answer](const std::vector<uint8_t>& request, const LineSettings& line) {
+            FakePort::Answer a = answer(request, line);
+            a.bytes.clear();
+            return a;
+        };
     }
 
-    std::unique_ptr<SimProcess> sim = std::make_unique<SimProcess>(std::vector<std::string>{"--device", "addr=5,baud=115200"});
-    ConfigDir config;
-    std::unique_ptr<ToolRun> run;
+    ToolOnFakeLine tool{{kDevice}, {}, kIni};
 };
 
 TEST_F(Polling, OnRequestTheToolButtonStaysUpAndStartsNothing) {
@@ -62,7 +88,91 @@ TEST_F(Polling, OnRequestTheToolButtonStaysUpAndStartsNothing) {
     EXPECT_FALSE(glav().Timer_opros->isActive());
 }
 
-TEST_F(Polling, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) {
+TEST_F(Polling, TheTickAfterTheDeviceFallsSilentEndsPeriodicPolling) {
+    const std::size_t reads_before = address_reads();
+    choose_periodic_and_start();
+    tick();
+    tick();
+    ASSERT_EQ(address_reads(), reads_before + 2);
+    ASSERT_TRUE(glav().periodic_mode());
+    silence_the_device();
+    tick();
+    ASSERT_FALSE(glav().periodic_mode()) << "the first tick without an answer ends it";
+
+    ASSERT_EQ(glav().ListBox1->count(), 1);
+    EXPECT_EQ(glav().ListBox1->item(0)->text(), "sys_num=5 перестал отвечать на  scor=115200");
+    EXPECT_EQ(page().RGtyp_opros->item_index(), 1);
+    EXPECT_FALSE(page().Bzapros->isHidden());
+    EXPECT_FALSE(glav().ToolButton1->isChecked());
+    EXPECT_EQ(glav().ToolButton1->text(), "пуск");
+    EXPECT_EQ(hint(), kRequestHint);
+    EXPECT_TRUE(glav().ListBox1->isHidden());
+    EXPECT_FALSE(glav().Timer_opros->isActive());
+}
+
+TEST_F(Polling, AnAddressWithoutAKnownSpeedStopsTheTimerUntilThePageIsShownAgain) {
+    glav().adr_scor()[5] = 0;
+    const std::size_t reads_before = address_reads();
+    choose_periodic_and_start();
+    tick();
+    EXPECT_FALSE(glav().Timer_opros->isActive());
+    ASSERT_EQ(glav().ListBox1->count(), 1);
+    EXPECT_EQ(glav().ListBox1->item(0)->text(), "scor=0 а скорость-то потерялась");
+    EXPECT_EQ(hint(), "  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) ");
+    EXPECT_EQ(glav().ToolButton1->text(), "стоп");
+    EXPECT_TRUE(glav().periodic_mode());
+    EXPECT_FALSE(glav().ListBox1->isHidden());
+
+    glav().PageControl1->setCurrentIndex(1);
+    glav().PageControl1->setCurrentIndex(0);
+    tick();  // one more such tick
+    EXPECT_EQ(glav().ListBox1->count(), 2);
+    EXPECT_FALSE(glav().Timer_opros->isActive());
+    EXPECT_EQ(address_reads(), reads_before) << "no request without a speed";
+}
+
+TEST_F(Polling, LeavingThePagePausesAndShowingItResumes) {
+    choose_periodic_and_start();
+    tick();
+    tick();
+    const std::size_t heard_before = tool.line.heard().size();
+    glav().PageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(glav().Timer_opros->isActive());
+    EXPECT_TRUE(glav().polling_on());
+    EXPECT_EQ(tool.line.heard().size(), heard_before);
+    const std::size_t paused_at = address_reads();
+
+    glav().PageControl1->setCurrentIndex(0);
+    EXPECT_TRUE(glav().Timer_opros->isActive());
+    EXPECT_EQ(utf8(hint()), " Идет периодический опрос каждые 2c");
+    tick();
+    EXPECT_EQ(address_reads(), paused_at + 1);
+}
+
+// The real timer against torem-sim on a pty: its ticks at the period, each
+// one's requests at the line's own pace.
+constexpr int kSecondMs = 40;
+
+class PollingOnAPty : public PollingWindow {
+protected:
+    void SetUp() override {
+        config.write_ini(kIni);
+        run = std::make_unique<ToolRun>(config, ports_at(sim.link_path()));
+        window = &run->glav();
+        glav().set_polling_second_ms(kSecondMs);
+        ASSERT_TRUE(run->show_and_wait(1));
+    }
+    std::size_t address_reads() { return address_reads_in(requests_heard(sim)); }
+    bool wait_address_reads(std::size_t n) {
+        return QTest::qWaitFor([&] { return address_reads() >= n; }, 10000);
+    }
+
+    SimProcess sim{{"--device", kDevice}};
+    ConfigDir config;
+    std::unique_ptr<ToolRun> run;
+};
+
+TEST_F(PollingOnAPty, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) {
     page().RGtyp_opros->item(0)->click();
     EXPECT_TRUE(page().Bzapros->isHidden());
     EXPECT_EQ(hint(), " Для запуска периодического опроса нажмите кнопку ПУСК");
@@ -80,8 +190,8 @@ TEST_F(Polling, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) {
     EXPECT_EQ(glav().Timer_opros->interval(), 2 * kSecondMs);
     EXPECT_TRUE(glav().ListBox1->isHidden()) << "a tick that reached the address read hides the list";
     // Each tick: the address read, unseen by the monitor, then the full query.
-    const auto heard = requests_heard(*sim);
-    const auto tick = std::find(heard.rbegin(), heard.rend(), hex_text(read_request(5, 3, 0x0800, 1))).base() - 1;
+    const auto heard = requests_heard(sim);
+    const auto tick = std::find(heard.rbegin(), heard.rend(), kAddressRead).base() - 1;
     EXPECT_EQ(std::vector<std::string>(tick + 1, std::min(tick + 7, heard.end())), full_query_requests(5));
 
     glav().CBtime_opros->setCurrentIndex(3);
@@ -98,73 +208,22 @@ TEST_F(Polling, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) {
     EXPECT_TRUE(glav().periodic_mode());
 }
 
-TEST_F(Polling, TheTickAfterTheDeviceFallsSilentEndsPeriodicPolling) {
-    choose_periodic_and_start();
-    ASSERT_TRUE(wait_address_reads(2));
-    sim.reset();  // the device is gone; the line stays a pty nobody answers on
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !glav().periodic_mode(); }, 10000));
-
-    ASSERT_GE(glav().ListBox1->count(), 1);
-    EXPECT_EQ(glav().ListBox1->item(glav().ListBox1->count() - 1)->text(), "sys_num=5 перестал отвечать на  scor=115200");
-    EXPECT_EQ(page().RGtyp_opros->item_index(), 1);
-    EXPECT_FALSE(page().Bzapros->isHidden());
-    EXPECT_FALSE(glav().ToolButton1->isChecked());
-    EXPECT_EQ(glav().ToolButton1->text(), "пуск");
-    EXPECT_EQ(hint(), kRequestHint);
-    EXPECT_TRUE(glav().ListBox1->isHidden());
-    EXPECT_FALSE(glav().Timer_opros->isActive());
-}
-
-TEST_F(Polling, AnAddressWithoutAKnownSpeedStopsTheTimerUntilThePageIsShownAgain) {
-    glav().adr_scor()[5] = 0;
-    const std::size_t reads_before = address_reads();
-    choose_periodic_and_start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !glav().Timer_opros->isActive(); }, 10000));
-    ASSERT_EQ(glav().ListBox1->count(), 1);
-    EXPECT_EQ(glav().ListBox1->item(0)->text(), "scor=0 а скорость-то потерялась");
-    EXPECT_EQ(hint(), "  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) ");
-    EXPECT_EQ(glav().ToolButton1->text(), "стоп");
-    EXPECT_TRUE(glav().periodic_mode());
-    EXPECT_FALSE(glav().ListBox1->isHidden());
-
-    glav().PageControl1->setCurrentIndex(1);
-    glav().PageControl1->setCurrentIndex(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return glav().ListBox1->count() == 2; }, 10000)) << "one more such tick";
-    EXPECT_EQ(address_reads(), reads_before) << "no request without a speed";
-}
-
-TEST_F(Polling, LeavingThePagePausesAndShowingItResumes) {
-    choose_periodic_and_start();
-    ASSERT_TRUE(wait_address_reads(2));
-    glav().PageControl1->setCurrentIndex(1);
-    EXPECT_FALSE(glav().Timer_opros->isActive());
-    EXPECT_TRUE(glav().polling_on());
-    const std::size_t paused_at = address_reads();
-    QTest::qWait(5 * kSecondMs);
-    EXPECT_EQ(address_reads(), paused_at);
-
-    glav().PageControl1->setCurrentIndex(0);
-    EXPECT_TRUE(glav().Timer_opros->isActive());
-    EXPECT_EQ(utf8(hint()), " Идет периодический опрос каждые 2c");
-    EXPECT_TRUE(wait_address_reads(paused_at + 1));
-}
-
 // The shortest period with ticks longer than the period: a tick falls due
 // while one runs, and none starts inside another.
-TEST_F(Polling, TicksDueDuringATickWaitForItAndDoNotPileUp) {
+TEST_F(PollingOnAPty, TicksDueDuringATickWaitForItAndDoNotPileUp) {
     glav().set_polling_second_ms(1);
     glav().CBtime_opros->setCurrentIndex(0);
     emit glav().CBtime_opros->activated(0);
-    const std::size_t start = requests_heard(*sim).size();
+    const std::size_t start = requests_heard(sim).size();
     const std::size_t reads_before = address_reads();
     choose_periodic_and_start();
     ASSERT_TRUE(wait_address_reads(reads_before + 6));
     glav().ToolButton1->trigger();
     QTest::qWait(50);
 
-    auto heard = requests_heard(*sim);
+    auto heard = requests_heard(sim);
     heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(start));
-    std::vector<std::string> one_tick = {hex_text(read_request(5, 3, 0x0800, 1))};
+    std::vector<std::string> one_tick = {kAddressRead};
     for (const std::string& r : full_query_requests(5)) one_tick.push_back(r);
     ASSERT_GE(heard.size(), 5 * one_tick.size());
     for (std::size_t i = 0; i < heard.size(); ++i)

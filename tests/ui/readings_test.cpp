@@ -1,5 +1,8 @@
-// The readings page against torem-sim: what a full query shows, the group
-// readers, the single-value reads and the two settings the page writes.
+// The readings page on torem-sim's device: what a full query shows, the
+// group readers, the single-value reads and the two settings the page
+// writes. The page runs on the device in process, on the fake port and
+// virtual time; the writes and the full query that finds them run once more
+// against torem-sim on a pty, at the line's real pace.
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,10 +23,19 @@
 #include "protocol/result_codes.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 #include "wire_log.h"
 
 namespace {
+
+const char* const kIni = "[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\n";
+// Device 5 at 115200 bit/s whose readings the tests below change.
+const char* const kDevice =
+    "addr=5,baud=115200,light=1,v_ind=2,step=0,tew=20.0,res=6,izmproc=47.5,izmznach=28.5,proc=47.25,te=-1.5,procw=47.5";
+
+// A device at another address and speed: nobody answers the tool.
+const char* const kNobody = "addr=247,baud=19200";
 
 // The shown picture of a group, by its name ("" when none or several are shown).
 QString shown_of(std::initializer_list<Picture*> pictures) {
@@ -70,12 +82,9 @@ class FullQueryPage : public ::testing::TestWithParam<PageRow> {};
 
 TEST_P(FullQueryPage, ShowsTheDevicesPanel) {
     const PageRow& row = GetParam();
-    SimProcess sim({"--device", std::string("addr=5,baud=115200,") + row.device});
-    ConfigDir config;
-    config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\n");
-    ToolRun run(config, ports_at(sim.link_path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));  // the activation runs the full query
+    ToolOnFakeLine tool({std::string("addr=5,baud=115200,") + row.device}, {}, kIni);
+    TFglav& glav = tool.glav();
+    ASSERT_TRUE(tool.show_and_wait(1));  // the activation runs the full query
     TReadingsPage& page = *glav.TabSheet1;
     ASSERT_EQ(glav.ListBox1->count(), 0) << utf8(glav.ListBox1->item(0)->text());
 
@@ -110,29 +119,22 @@ TEST_P(FullQueryPage, ShowsTheDevicesPanel) {
 INSTANTIATE_TEST_SUITE_P(Rows, FullQueryPage, ::testing::ValuesIn(kPageRows),
                          [](const auto& row) { return row_name(row.param.name); });
 
-// One device at 115200 bit/s whose readings the tests below change.
+// The tool after its activation on device 5.
 class ReadingsPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\n");
-        run = std::make_unique<ToolRun>(config, ports_at(sim.link_path()));
-        ASSERT_TRUE(run->show_and_wait(1));
-        heard_before = requests_heard(sim).size();
+        ASSERT_TRUE(tool.show_and_wait(1));
+        heard_before = tool.line.heard().size();
     }
     // The requests heard since the activation.
     std::vector<std::string> new_requests() {
-        QTest::qWait(20);
-        auto all = requests_heard(sim);
+        const auto& all = tool.line.heard();
         return {all.begin() + static_cast<std::ptrdiff_t>(heard_before), all.end()};
     }
-    TFglav& glav() { return run->glav(); }
-    TReadingsPage& page() { return *run->glav().TabSheet1; }
+    TFglav& glav() { return tool.glav(); }
+    TReadingsPage& page() { return *tool.glav().TabSheet1; }
 
-    SimProcess sim{{"--device",
-                    "addr=5,baud=115200,light=1,v_ind=2,step=0,tew=20.0,res=6,izmproc=47.5,izmznach=28.5,proc=47.25,te=-1.5,"
-                    "procw=47.5"}};
-    ConfigDir config;
-    std::unique_ptr<ToolRun> run;
+    ToolOnFakeLine tool{{kDevice}, {}, kIni};
     std::size_t heard_before = 0;
 };
 
@@ -162,7 +164,59 @@ TEST_F(ReadingsPage, DoubleClickOnTheOhmsBoxRunsItsThreeReadsAlone) {
     EXPECT_TRUE(page().LE_proc->isHidden());
 }
 
-TEST_F(ReadingsPage, TrackBarAndModeGroupWriteWhatTheyShow) {
+TEST_F(ReadingsPage, HeadingsAndSettingBoxesReadTheirRegisters) {
+    page().STkluchK1K2->click();
+    page().STdinputs->click();
+    QTest::mouseDClick(page().LEres, Qt::LeftButton);
+    QTest::mouseDClick(page().LEkol_step, Qt::LeftButton);
+    QTest::mouseDClick(page().LEpor_step, Qt::LeftButton);
+    QTest::mouseClick(page().LEizm_imp, Qt::LeftButton);
+    EXPECT_EQ(new_requests(), (std::vector<std::string>{
+                                  hex_text(read_request(5, 1, 0x0000, 8)), hex_text(read_request(5, 2, 0x0000, 4)),
+                                  hex_text(read_request(5, 3, 0x0A00, 1)), hex_text(read_request(5, 3, 0x0A01, 1)),
+                                  hex_text(read_request(5, 3, 0x0A02, 1)), hex_text(read_request(5, 4, 0x0015, 2))}));
+    EXPECT_EQ(page().LEres->text(), "6");
+    EXPECT_EQ(glav().ListBox1->count(), 0);
+}
+
+TEST_F(ReadingsPage, TheCalibrationPagesPercentBoxReadsIntoThisPage) {
+    glav().PageControl1->setCurrentIndex(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return new_requests() == std::vector<std::string>{
+                                                 hex_text(read_request(5, 3, 0x0A04, 1))}; }))
+        << "the calibration page reads its flag";
+    heard_before = tool.line.heard().size();
+    page().LEizmproc->clear();
+    QTest::mouseClick(glav().TabSheet3->LEcal_proc, Qt::LeftButton);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_EQ(new_requests(), std::vector<std::string>{hex_text(read_request(5, 4, 0x0011, 2))});
+    EXPECT_EQ(page().LEizmproc->text(), "  47.500");
+}
+
+// The real path: torem-sim on a pty takes the two writes and the next full
+// query finds them, each request at the line's own pace.
+class ReadingsPageOnAPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.write_ini(kIni);
+        run = std::make_unique<ToolRun>(config, ports_at(sim.link_path()));
+        ASSERT_TRUE(run->show_and_wait(1));
+        heard_before = requests_heard(sim).size();
+    }
+    // The requests heard since the activation.
+    std::vector<std::string> new_requests() {
+        QTest::qWait(20);
+        auto all = requests_heard(sim);
+        return {all.begin() + static_cast<std::ptrdiff_t>(heard_before), all.end()};
+    }
+    TReadingsPage& page() { return *run->glav().TabSheet1; }
+
+    SimProcess sim{{"--device", kDevice}};
+    ConfigDir config;
+    std::unique_ptr<ToolRun> run;
+    std::size_t heard_before = 0;
+};
+
+TEST_F(ReadingsPageOnAPty, TrackBarAndModeGroupWriteWhatTheyShow) {
     EXPECT_EQ(page().TrackBar_light->value(), 1) << "brightness 1";
     EXPECT_EQ(page().RGv_ind->item_index(), 1) << "mode 2";
     EXPECT_EQ(page().ST_v_ind->text(), " Ом");
@@ -185,48 +239,19 @@ TEST_F(ReadingsPage, TrackBarAndModeGroupWriteWhatTheyShow) {
               full_query_requests(5));
 }
 
-TEST_F(ReadingsPage, HeadingsAndSettingBoxesReadTheirRegisters) {
-    page().STkluchK1K2->click();
-    page().STdinputs->click();
-    QTest::mouseDClick(page().LEres, Qt::LeftButton);
-    QTest::mouseDClick(page().LEkol_step, Qt::LeftButton);
-    QTest::mouseDClick(page().LEpor_step, Qt::LeftButton);
-    QTest::mouseClick(page().LEizm_imp, Qt::LeftButton);
-    EXPECT_EQ(new_requests(), (std::vector<std::string>{
-                                  hex_text(read_request(5, 1, 0x0000, 8)), hex_text(read_request(5, 2, 0x0000, 4)),
-                                  hex_text(read_request(5, 3, 0x0A00, 1)), hex_text(read_request(5, 3, 0x0A01, 1)),
-                                  hex_text(read_request(5, 3, 0x0A02, 1)), hex_text(read_request(5, 4, 0x0015, 2))}));
-    EXPECT_EQ(page().LEres->text(), "6");
-    EXPECT_EQ(glav().ListBox1->count(), 0);
-}
-
-TEST_F(ReadingsPage, TheCalibrationPagesPercentBoxReadsIntoThisPage) {
-    glav().PageControl1->setCurrentIndex(2);
-    QTest::qWait(50);
-    heard_before = requests_heard(sim).size();
-    page().LEizmproc->clear();
-    QTest::mouseClick(glav().TabSheet3->LEcal_proc, Qt::LeftButton);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    EXPECT_EQ(new_requests(), std::vector<std::string>{hex_text(read_request(5, 4, 0x0011, 2))});
-    EXPECT_EQ(page().LEizmproc->text(), "  47.500");
-}
-
 TEST(ReadingsWithoutDevice, FullQueryAddsSixLinesWritesNothingAndLeavesThePage) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));
+    ToolOnFakeLine tool({kNobody});
+    TFglav& glav = tool.glav();
+    ASSERT_TRUE(tool.show_and_wait(1));
     TReadingsPage& page = *glav.TabSheet1;
-    line.take_written();
+    FakeWire wire(tool.line);
+    wire.mark();
 
     page.Bzapros->click();
-    std::vector<uint8_t> expected;
-    for (const FrameBytes& frame : full_query_frames(5)) expected.insert(expected.end(), frame.begin(), frame.end());
-    EXPECT_EQ(line.take_written(), expected) << "six reads and no write";
+    EXPECT_EQ(wire.take(), full_query_requests(5)) << "six reads and no write";
     ASSERT_EQ(glav.ListBox1->count(), 6);
     EXPECT_TRUE(glav.ListBox1->isVisible());
-    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_TRUE(tool.boxes.shown.empty());
     EXPECT_TRUE(page.E_CI1->text().isEmpty());
     EXPECT_EQ(page.LkluchK1->text(), "K1");
     EXPECT_FALSE(page.Image_svd_P_off->isHidden());

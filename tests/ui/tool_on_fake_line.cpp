@@ -11,8 +11,10 @@ void VirtualSleep::sleep_ms(unsigned ms) {
     QCoreApplication::processEvents();
 }
 
-ToolOnFakeLine::ToolOnFakeLine(const std::vector<std::string>& devices, const std::vector<std::string>& line_options)
+ToolOnFakeLine::ToolOnFakeLine(const std::vector<std::string>& devices, const std::vector<std::string>& line_options,
+                               const std::string& ini)
     : line(clock, devices, line_options) {
+    if (!ini.empty()) config.write_ini(ini);
     ProgramOptions options;
     options.messages = &boxes;
     options.help = &help;

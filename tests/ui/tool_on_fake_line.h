@@ -40,7 +40,9 @@ public:
 // and virtual time: each exchange, pause and time-out runs as on the line,
 // and a search of all addresses takes no real time.
 struct ToolOnFakeLine {
-    explicit ToolOnFakeLine(const std::vector<std::string>& devices, const std::vector<std::string>& line_options = {});
+    // `ini`, when given, is the settings file the program starts with (UTF-8 text).
+    explicit ToolOnFakeLine(const std::vector<std::string>& devices, const std::vector<std::string>& line_options = {},
+                            const std::string& ini = {});
     ~ToolOnFakeLine();
     TFglav& glav();
     Program& program() { return *program_; }
