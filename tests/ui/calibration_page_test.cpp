@@ -178,7 +178,7 @@ TEST(CalibrationPageBlockFails, StepThreeKeepsTheFirstReadsCountWhenTheBlockRead
 TEST_F(CalibrationPage, ARefusedWriteShowsItsMessageAndLeavesTheAnswerText) {
     click(page.B_cal0_old);
     click(page.B_cal0_new);
-    const std::string refusal = result_text(4) + " принято: " + frame(rtu_frame({7, 0x90, 4})) + " ";
+    const std::string refusal = result_text(rc::device_error) + " принято: " + frame(rtu_frame({7, 0x90, 4})) + " ";
     for (const char* answer : {"...", "0%  OK!"}) {
         SCOPED_TRACE(answer);
         if (std::string(answer) != "...") {
