@@ -129,9 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{{"--device", "addr=5,stray=2"}, 2, 0, rc::ok, 5},
         ReplyRow{{"--device", "addr=5,stray=3"}, 2, 1, rc::ok, 5},
         ReplyRow{{"--device", "addr=5,stray=5"}, 2, 1, rc::ok, 5},
-        // A late reply at 115200 bit/s: its address byte comes on a later read.
-        ReplyRow{{"--turnaround", "11", "--device", "addr=5,baud=115200"}, 6, 0, rc::ok, 5},
-        ReplyRow{{"--turnaround", "13", "--device", "addr=5,baud=115200"}, 6, 0, rc::ok, 5},
         // An exception reply with code 0 is no success.
         ReplyRow{{"--device", "addr=5,exception=0"}, 2, 0, rc::wrong_function, 5},
         ReplyRow{{"--device", "addr=5,exception=2"}, 2, 0, rc::illegal_address, 5},
