@@ -15,6 +15,7 @@
 #include "U_main/TFglav.h"
 #include "widgets/up_down.h"
 #include "link/serial_link.h"
+#include "keyboard_choice.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -23,15 +24,6 @@ QStringList lines_of(const QListWidget* list) {
     QStringList lines;
     for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
     return lines;
-}
-
-// Chooses an entry the way a user does: with the keyboard on the closed list.
-void choose(QComboBox* box, const QString& text) {
-    box->setFocus();
-    const int target = box->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
-    while (box->currentIndex() != target)
-        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
 }
 
 class LinkControls : public ::testing::Test {

@@ -26,6 +26,7 @@
 #include "rtu_frames.h"
 #include "sim_process.h"
 #include "tool_on_fake_line.h"
+#include "keyboard_choice.h"
 #include "ui_fixture.h"
 #include "wire_log.h"
 
@@ -43,15 +44,6 @@ QStringList lines_of(const QListWidget* list) {
 }
 
 void press(TFglav& glav, Qt::Key key) { QTest::keyClick(glav.windowHandle(), key); }
-
-// Chooses an entry the way a user does: with the keyboard on the closed list.
-void choose(QComboBox* box, const QString& text) {
-    box->setFocus();
-    const int target = box->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
-    while (box->currentIndex() != target)
-        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
 
 // The first `n` requests heard, or all of them when fewer.
 std::vector<std::string> first(const std::vector<std::string>& heard, std::size_t n) {
