@@ -4,7 +4,8 @@
 // wait, the interval time-out, and the bytes on the wire where they outlast
 // them). A full query run afterwards is timed the same way for comparison;
 // the worst single exchange of each is shown too. It measures; it asserts
-// nothing. Usage: activation_bench [runs at each speed, default 5]
+// nothing. Usage: activation_bench [runs at each speed, default 5]; with
+// ACTIVATION_BENCH_HIDDEN set the window hides as soon as it is shown.
 #include <QApplication>
 #include <QTest>
 
@@ -99,7 +100,10 @@ void rows_for(uint32_t baud, int runs) {
         ConfigDir config;
         config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=" + std::to_string(baud) + "\r\nПЕРИОД ОПРОСА=0\r\n");
         ToolRun run(config, ports_at(sim.link_path()));
-        if (!run.show_and_wait(1)) std::fprintf(stderr, "no activation at %u\n", baud);
+        run.program->show();
+        // For telling painting from the rest: the same run with nothing to paint.
+        if (qEnvironmentVariableIsSet("ACTIVATION_BENCH_HIDDEN")) run.glav().hide();
+        if (!run.wait_activations(1)) std::fprintf(stderr, "no activation at %u\n", baud);
         QTest::qWait(50);  // the emulator's last log lines
         exchanges = heard_exchanges(sim).size();
         run.glav().query_all();
