@@ -62,6 +62,58 @@ TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
     EXPECT_EQ(glav.ListBox1->count(), 0);
 }
 
+// The line's pauses, counted as they begin; and how many had begun when the
+// window was painted for the first time.
+class FirstPaintWatch : public QObject, public ISleep {
+public:
+    void watch(QWidget& window) { window.installEventFilter(this); }
+    void sleep_ms(unsigned ms) override {
+        ++pauses;
+        real_.sleep_ms(ms);
+    }
+    int pauses = 0;
+    int pauses_at_first_paint = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && pauses_at_first_paint < 0) pauses_at_first_paint = pauses;
+        return false;
+    }
+
+private:
+    QtSleep real_;
+};
+
+// The first paint of the whole window outlasts the pauses between requests
+// at 115200 bit/s: it comes before the activation's first exchange, not
+// inside one of its pauses.
+TEST(Activation, TheWindowIsPaintedBeforeTheFirstExchange) {
+    SimProcess sim({"--request-wire", "--device", "addr=5,baud=115200"});
+    ConfigDir config;
+    config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\nПЕРИОД ОПРОСА=0\r\n");
+    RecordingBoxes boxes;
+    FirstPaintWatch paint;
+    ProgramOptions options;
+    options.messages = &boxes;
+    options.sleep = &paint;
+    options.port_paths = ports_at(sim.link_path());
+    options.settings_path = config.ini_path();
+    options.program_dir = config.dir();
+    Program program(options);
+    paint.watch(program.glav());
+    program.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.glav().activation_count() == 1; }, 10000));
+
+    EXPECT_EQ(paint.pauses_at_first_paint, 0) << "pauses of the line begun before the window's first paint";
+    EXPECT_GT(paint.pauses, 0);
+    // The activation itself goes on as ever: the address read first, answered.
+    const std::vector<std::string> heard = requests_heard(sim);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), hex_text(read_request(5, 3, 0x0800, 1)));
+    EXPECT_EQ(program.glav().adr_scor()[5], 6) << "speed code of 115200 bit/s";
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST(Activation, DeviceAtAnotherAddressIsNotReportedAndNothingElseIsAsked) {
     SimProcess sim({"--device", "addr=7,baud=9600"});
     ConfigDir config;

@@ -1,6 +1,14 @@
-// The packet monitor and the information list.
+// The packet monitor, the information list and the status bar.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+
+#include <vector>
 
 #include "U_main/TFglav.h"
 #include "protocol/register_map.h"
@@ -82,6 +90,65 @@ TEST(InformationList, InfoOnAHiddenListClickClearsDoubleClickHides) {
     glav.info("третья");
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_FALSE(list->isVisible()) << "a double click hides it";
+}
+
+// Paints seen while a number search runs: those of the rightmost panel
+// with an address in progress (the steps), and those of the rest of the
+// status bar or of the window under it, counted up to each step.
+class StatusBarPaints : public QObject {
+public:
+    explicit StatusBarPaints(TFglav& glav) : glav_(glav) { qApp->installEventFilter(this); }
+    ~StatusBarPaints() override { qApp->removeEventFilter(this); }
+    std::vector<int> others_before_step;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        QStatusBar* bar = glav_.statusBar();
+        const auto& region = static_cast<QPaintEvent*>(event)->region();
+        if (watched == glav_.StatusBar1[5]) {
+            if (glav_.StatusBar1[5]->text().startsWith(QStringLiteral(" Номер: "))) others_before_step.push_back(others_);
+        } else if (watched == bar || (watched == &glav_ && region.intersects(bar->geometry()))) {
+            ++others_;
+        } else {
+            for (std::size_t i = 0; i < 5; ++i)
+                if (watched == glav_.StatusBar1[i]) ++others_;
+        }
+        return false;
+    }
+
+private:
+    TFglav& glav_;
+    int others_ = 0;
+};
+
+// The number search shows each address in the rightmost panel and paints it
+// at once: that paints the panel alone, and lays nothing out again (a new
+// layout of the bar repaints all of it and the window beneath).
+TEST(StatusBar, NumberSearchStepsRepaintTheirPanelAlone) {
+    SimProcess sim({"--request-wire", "--device", "addr=100,baud=115200"});
+    ConfigDir config;
+    config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\nПЕРИОД ОПРОСА=0\r\n");
+    ToolRun run(config, ports_at(sim.link_path()));
+    TFglav& glav = run.glav();
+    ASSERT_TRUE(run.show_and_wait(1));
+
+    constexpr int kLastAddress = 12;
+    QTimer at_last_address;  // fires inside the search's pauses
+    QObject::connect(&at_last_address, &QTimer::timeout, [&] {
+        if (glav.link_settings().sysnum < kLastAddress) return;
+        QTest::keyClick(glav.windowHandle(), Qt::Key_Q);
+        at_last_address.stop();
+    });
+    at_last_address.start(1);
+    StatusBarPaints paints(glav);
+    glav.N_poisk_num->trigger();
+
+    const std::vector<int>& before = paints.others_before_step;
+    ASSERT_GE(before.size(), std::size_t{kLastAddress - 1}) << "a paint of the panel for each address";
+    // The first steps may still meet the bar's repaint for the address panel
+    // set as the search begins.
+    EXPECT_EQ(before.back() - before[2], 0) << "paints of the rest of the bar between steps 3 and " << before.size();
 }
 
 }  // namespace

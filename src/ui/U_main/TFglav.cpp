@@ -42,6 +42,7 @@
 #include "searches/device_searches.h"
 #include "link/speed_table.h"
 #include "platform/busy_input_guard.h"
+#include "platform/first_paint.h"
 #include "platform/help_viewer.h"
 #include "platform/window_placement.h"
 #include "text/cp1251.h"
@@ -50,6 +51,9 @@
 
 namespace {
 constexpr int kClockMs = 1000;
+// How long the first activation waits for the window system to show the
+// window; a window never exposed (a minimised start) does not hold it longer.
+constexpr std::chrono::milliseconds kFirstPaintLimit{500};
 
 // The system's long time format carries a time zone on some systems; the
 // clock shows hours, minutes and seconds only.
@@ -71,6 +75,7 @@ TFglav::TFglav(Services services)
     setObjectName(QStringLiteral("Fglav"));
     setWindowTitle(QStringLiteral("ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов"));
     setProperty(kHelpContextProperty, kHelpContextWindow);
+    first_paint_ = new FirstPaint(*this);
 
     auto* central = new QWidget(this);
     auto* left = new QFrame(central);
@@ -294,6 +299,9 @@ void TFglav::request_activation() {
 }
 
 void TFglav::FormActivate() {
+    // Painting the whole window for the first time takes longer than the
+    // pauses between requests at the higher speeds: it comes before the first.
+    first_paint_->wait(kFirstPaintLimit);
     Esysnum->setText(QString::number(settings_.sysnum));
     UpDown_adr->set_position(settings_.sysnum);
     Ecur_sysnum->setText(QString::number(settings_.sysnum));

@@ -29,6 +29,7 @@ class BusyInputGuard;
 class CalibrationController;
 class DeviceExchange;
 class DeviceSearches;
+class FirstPaint;
 class IHelpViewer;
 class PacketMonitor;
 class ParametersController;
@@ -277,6 +278,8 @@ private:
     TFmsg* msg_ = nullptr;
 
     int shown_page_ = 0;
+
+    FirstPaint* first_paint_ = nullptr;  // the window's own child
 
     bool first_shown_ = false;
     bool activation_requested_ = false;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -43,6 +44,29 @@ QListWidget* make_one_line_list(QWidget* parent, const char* name, const QString
     label->setBuddy(list);
     return list;
 }
+
+// The place of the last panel, which takes the rest of the status bar. The
+// panel inside keeps the size of this place as a fixed size of its own, and
+// fills its background: a new text then repaints the panel alone, while a
+// panel in the bar's layout would have the whole window laid out again and
+// the bar with every panel repainted (the number search sets a text for
+// every address).
+class LastPanelPlace : public QWidget {
+public:
+    LastPanelPlace(QLabel* panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+        panel->setParent(this);
+        panel->setAutoFillBackground(true);
+        setMinimumWidth(panel->minimumWidth());
+    }
+    // Its height is the panel's; the layout gives it the rest of the width.
+    QSize sizeHint() const override { return {minimumWidth(), panel_->sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override { panel_->setFixedSize(event->size()); }
+
+private:
+    QLabel* panel_;
+};
 
 }  // namespace
 
@@ -86,7 +110,10 @@ void build_status_bar(QMainWindow* window, MonitorWidgets& w) {
         // At least the panel's width, wider where the text needs it; the
         // last panel takes the rest for its hints.
         panel->setMinimumWidth(kPanels[i].width);
-        bar->addWidget(panel, i + 1 == kPanels.size() ? 1 : 0);
+        if (i + 1 == kPanels.size())
+            bar->addWidget(new LastPanelPlace(panel, bar), 1);
+        else
+            bar->addWidget(panel);
         w.StatusBar1[i] = panel;
     }
 }
