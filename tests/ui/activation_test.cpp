@@ -62,31 +62,47 @@ TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
     EXPECT_EQ(glav.ListBox1->count(), 0);
 }
 
-// The line's pauses, counted as they begin; and how many had begun when the
-// window was painted for the first time.
+// The line's pauses, counted as they begin; how many had begun when the
+// window was painted for the first time; and the paints of the window's
+// widgets that fell inside the first activation, after its first pause.
 class FirstPaintWatch : public QObject, public ISleep {
 public:
-    void watch(QWidget& window) { window.installEventFilter(this); }
+    void watch(TFglav& window) {
+        window_ = &window;
+        qApp->installEventFilter(this);
+        connect(&window, &TFglav::activated, this, [this] { activated_ = true; });
+    }
     void sleep_ms(unsigned ms) override {
         ++pauses;
         real_.sleep_ms(ms);
     }
     int pauses = 0;
     int pauses_at_first_paint = -1;
+    int paints_between_requests = 0;
+    int paints_after_activation = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && pauses_at_first_paint < 0) pauses_at_first_paint = pauses;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Paint || !widget || widget->window() != window_) return false;
+        if (pauses_at_first_paint < 0) pauses_at_first_paint = pauses;
+        if (activated_)
+            ++paints_after_activation;
+        else if (pauses > 0)
+            ++paints_between_requests;
         return false;
     }
 
 private:
     QtSleep real_;
+    TFglav* window_ = nullptr;
+    bool activated_ = false;
 };
 
 // The first paint of the whole window outlasts the pauses between requests
-// at 115200 bit/s: it comes before the activation's first exchange, not
-// inside one of its pauses.
+// at 115200 bit/s: it comes before the activation's first exchange, and the
+// values the activation fills in are painted after its last one, not inside
+// its pauses.
 TEST(Activation, TheWindowIsPaintedBeforeTheFirstExchange) {
     SimProcess sim({"--request-wire", "--device", "addr=5,baud=115200"});
     ConfigDir config;
@@ -106,6 +122,9 @@ TEST(Activation, TheWindowIsPaintedBeforeTheFirstExchange) {
 
     EXPECT_EQ(paint.pauses_at_first_paint, 0) << "pauses of the line begun before the window's first paint";
     EXPECT_GT(paint.pauses, 0);
+    // What the activation filled in is painted once it has ended, not between its requests.
+    EXPECT_EQ(paint.paints_between_requests, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paint.paints_after_activation > 0; }, 5000));
     // The activation itself goes on as ever: the address read first, answered.
     const std::vector<std::string> heard = requests_heard(sim);
     ASSERT_FALSE(heard.empty());

@@ -284,6 +284,26 @@ void TFglav::focus_window_changed(QWindow* now) {
     }
 }
 
+namespace {
+
+// Holds a widget's repaints back while it lives, then repaints it once.
+class HeldUpdates {
+public:
+    explicit HeldUpdates(QWidget* widget) : widget_(widget) {
+        if (widget_) widget_->setUpdatesEnabled(false);
+    }
+    ~HeldUpdates() {
+        if (widget_) widget_->setUpdatesEnabled(true);
+    }
+    HeldUpdates(const HeldUpdates&) = delete;
+    HeldUpdates& operator=(const HeldUpdates&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+}  // namespace
+
 void TFglav::request_activation() {
     activation_requested_ = true;
     // Outside the window system's focus handling; it may open message boxes.
@@ -302,6 +322,13 @@ void TFglav::FormActivate() {
     // Painting the whole window for the first time takes longer than the
     // pauses between requests at the higher speeds: it comes before the first.
     first_paint_->wait(kFirstPaintLimit);
+    // The first activation fills nearly every box of the window; painting
+    // each as it changes would stretch the pauses between its requests. What
+    // is due now (the window's change to active) is painted before the first
+    // request, and the boxes all at once when the activation ends.
+    const bool first = activation_count_ == 0;
+    if (first) repaint();
+    const HeldUpdates held(first ? this : nullptr);
     Esysnum->setText(QString::number(settings_.sysnum));
     UpDown_adr->set_position(settings_.sysnum);
     Ecur_sysnum->setText(QString::number(settings_.sysnum));
