@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "core_on_line.h"
+#include "core_on_url.h"
 #include "latency_proxy.h"
-#include "link/port_for_name.h"
 #include "link/speed_table.h"
 #include "protocol/probe.h"
 #include "protocol/register_map.h"
@@ -37,25 +36,11 @@ struct Row {
     int failures;
 };
 
-// The core with "COM1" naming a device path or a URL.
-struct Core {
-    RealPlatform rp;
-    PortForName port;
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link;
-    ModbusMaster master{link, ex, dev};
-    explicit Core(const std::string& com1) : link{ls, ex, port, PortPaths{com1, "/nonexistent"}, rp.platform()} {
-        port.set_notice_sink([](const std::string& text) { std::fprintf(stderr, "notice: %s\n", text.c_str()); });
-    }
-};
-
 Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
     // Both accepters of the gateway share the device: give it time to close
     // the previous session's, or it refuses the next connection.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Core core(com1);
+    CoreOnUrl core(com1);
     core.ls.baud = baud;
     core.ls.scor = speed_to_code(baud);
     core.link.set_speed(core.ls.scor);
@@ -80,7 +65,8 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
         core.ls.sysnum = 9;  // no device there
         probes.push_back(time_ms([&] { probe_address(core.master, 9); }));
     }
-    for (const std::string& m : core.rp.messages.shown) std::fprintf(stderr, "message: %s\n", m.c_str());
+    for (const std::string& n : core.notices) std::fprintf(stderr, "notice: %s\n", n.c_str());
+    for (const std::string& m : core.messages()) std::fprintf(stderr, "message: %s\n", m.c_str());
     const NetworkSerialPort* net = core.port.network();
     return {label, baud, median_of(queries), query_budget, median_of(probes), probe_budget,
             net ? double(net->round_trip().first_read_extra_ms()) : 0.0, failures};

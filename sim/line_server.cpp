@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "protocol/crc.h"
-
 namespace {
 
 // The RTU frame gap: 3.5 characters at the line's speed, but never under
@@ -19,12 +17,6 @@ Nanos frame_silence(const LineParams& line) {
     if (line.baud == 0) return kFloor;
     const Nanos gap{static_cast<int64_t>(35) * 11 * 100'000'000 / line.baud};
     return std::max(gap, kFloor);
-}
-
-bool crc_good(const Bytes& f) {
-    if (f.size() < 4) return false;
-    const uint16_t crc = crc16_modbus(f.data(), f.size() - 2);
-    return f[f.size() - 2] == (crc & 0xFF) && f[f.size() - 1] == (crc >> 8);
 }
 
 timespec poll_timeout(std::optional<MonoTime> deadline) {

@@ -98,6 +98,12 @@ void append_crc(Bytes& frame) {
     frame.push_back(static_cast<uint8_t>(crc >> 8));
 }
 
+bool crc_good(const Bytes& frame) {
+    if (frame.size() < 4) return false;
+    const uint16_t crc = crc16_modbus(frame.data(), frame.size() - 2);
+    return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
+}
+
 Bytes exception_reply(uint8_t address, uint8_t function, uint8_t code) {
     Bytes out = {address, static_cast<uint8_t>(function | 0x80), code};
     append_crc(out);

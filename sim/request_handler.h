@@ -24,3 +24,6 @@ Bytes exception_reply(uint8_t address, uint8_t function, uint8_t code);
 
 // Appends the CRC, low byte first.
 void append_crc(Bytes& frame);
+
+// A frame of at least four bytes whose last two are the CRC of the rest.
+bool crc_good(const Bytes& frame);

@@ -2,17 +2,10 @@
 
 #include <stdexcept>
 
-#include "protocol/crc.h"
 #include "protocol/hex_bytes.h"
 #include "sim_options.h"
 
 namespace {
-
-bool crc_good(const std::vector<uint8_t>& f) {
-    if (f.size() < 4) return false;
-    const uint16_t crc = crc16_modbus(f.data(), f.size() - 2);
-    return f[f.size() - 2] == (crc & 0xFF) && f[f.size() - 1] == (crc >> 8);
-}
 
 // Unlike a pty, the fake port knows the whole parity, so a device hears
 // only the settings it has, all of them.
@@ -20,7 +13,9 @@ bool hears(const DeviceLine& device, const LineSettings& line) {
     return line.baud == device.baud() && line.stopbits == device.stopbit && line.parity == device.parity;
 }
 
-int64_t micros(Nanos t) { return t.count() / 1000; }
+// One character's time on the wire, in whole microseconds, taken from a
+// thousand of them so that the rounding stays small.
+int64_t char_time_us(const DeviceLine& device) { return device.wire_time(1000).count() / 1'000'000; }
 
 }  // namespace
 
@@ -56,7 +51,7 @@ FakePort::Answer EmulatedLine::answer(const std::vector<uint8_t>& request, const
         if (a.silent) return none;
         // The reply leaves at the settings the device had when the request came.
         const double ms = device.state().turnaround_ms.value_or(turnaround_ms_);
-        return {std::move(a.reply), static_cast<int64_t>(ms * 1000), micros(before.wire_time(1000)) / 1000};
+        return {std::move(a.reply), static_cast<int64_t>(ms * 1000), char_time_us(before)};
     }
     return none;
 }

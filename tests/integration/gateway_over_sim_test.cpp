@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core_on_line.h"
+#include "core_on_url.h"
 #include "latency_proxy.h"
 #include "link/port_for_name.h"
 #include "link/speed_table.h"
@@ -31,24 +32,6 @@ struct GatewayLine {
     Ser2netProcess gateway;
     GatewayLine(const std::string& device, const std::string& raw_line)
         : sim({"--device", device}), gateway(sim.link_path(), raw_line) {}
-};
-
-// The core as the tool wires it, with "COM1" naming a URL.
-struct CoreOnUrl {
-    RealPlatform rp;
-    PortForName port;
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link;
-    ModbusMaster master{link, ex, dev};
-    std::vector<std::string> notices;
-
-    explicit CoreOnUrl(const std::string& url) : link{ls, ex, port, PortPaths{url, "/nonexistent/com2"}, rp.platform()} {
-        port.set_notice_sink([this](const std::string& text) { notices.push_back(text); });
-    }
-    const std::vector<std::string>& messages() const { return rp.messages.shown; }
-    std::vector<uint8_t> received() const { return {ex.rx.begin() + 1, ex.rx.begin() + 1 + ex.rx_count}; }
 };
 
 struct CoreOverGateway : GatewayLine, CoreOnUrl {
@@ -299,19 +282,13 @@ TEST_P(GatewayVia, InspectionRecordsHoldWhatWasSent) {
 TEST(GatewayPortNames, Com1AndCom2OfDifferentKindsTakeTurns) {
     GatewayLine line("addr=5", "9600n81");
     SimProcess local({"--device", "addr=5"});  // a line of its own: the gateway's stays the gateway's
-    RealPlatform rp;
-    PortForName port;
-    TLinkSettings ls;
-    TExchange ex;
-    TDeviceState dev;
-    SerialLink link{ls, ex, port, PortPaths{line.gateway.rfc2217_url(), local.link_path()}, rp.platform()};
-    ModbusMaster master{link, ex, dev};
+    CoreOnUrl t(line.gateway.rfc2217_url(), local.link_path());
     for (const char* name : {"COM1", "COM2", "COM1"}) {
-        ls.Com_port = name;
-        link.set_speed(2);
-        EXPECT_EQ(link.last_init_result(), 0) << name;
-        EXPECT_EQ(master.read_address(), rc::ok) << name;
-        EXPECT_EQ(port.network() != nullptr, ls.Com_port == "COM1") << name;
+        t.ls.Com_port = name;
+        t.link.set_speed(2);
+        EXPECT_EQ(t.link.last_init_result(), 0) << name;
+        EXPECT_EQ(t.master.read_address(), rc::ok) << name;
+        EXPECT_EQ(t.port.network() != nullptr, t.ls.Com_port == "COM1") << name;
     }
-    EXPECT_TRUE(rp.messages.shown.empty());
+    EXPECT_TRUE(t.messages().empty());
 }

@@ -5,9 +5,8 @@
 #include "U_main/TFglav.h"
 
 void VirtualSleep::sleep_ms(unsigned ms) {
-    sleeps.push_back(ms);
     if (on_sleep) on_sleep(ms);
-    clock_.now_us += int64_t{ms} * 1000;
+    FakeSleep::sleep_ms(ms);
     QCoreApplication::processEvents();
 }
 
@@ -15,16 +14,10 @@ ToolOnFakeLine::ToolOnFakeLine(const std::vector<std::string>& devices, const st
                                const std::string& ini)
     : line(clock, devices, line_options) {
     if (!ini.empty()) config.write_ini(ini);
-    ProgramOptions options;
-    options.messages = &boxes;
-    options.help = &help;
-    options.sleep = &sleep;
+    ProgramOptions options =
+        recording_options(boxes, help, sleep, ports_at("/fake/com1", "/fake/com2"), config.ini_path(), config.dir());
     options.port = &line.port();
     options.port_properties = &properties;
-    options.port_paths = ports_at("/fake/com1", "/fake/com2");
-    options.settings_path = config.ini_path();
-    options.program_dir = config.dir();
-    options.help_data_folders = QStringList{};
     program_ = std::make_unique<Program>(options);
 }
 

@@ -15,15 +15,11 @@
 // The program's sleep on virtual time: the clock moves on by the pause at
 // once and the event loop turns, so the window repaints and the busy guard
 // sees keys as during a real pause. Every pause is recorded.
-class VirtualSleep : public ISleep {
+class VirtualSleep : public FakeSleep {
 public:
-    explicit VirtualSleep(FakeClock& clock) : clock_(clock) {}
+    using FakeSleep::FakeSleep;
     void sleep_ms(unsigned ms) override;
-    std::vector<unsigned> sleeps;
     std::function<void(unsigned ms)> on_sleep;  // at the start of each pause
-
-private:
-    FakeClock& clock_;
 };
 
 // A port that the system reports nothing about.

@@ -93,6 +93,11 @@ std::string ConfigDir::read_ini() const { return cp1251_to_utf8(read_raw()); }
 ToolRun::ToolRun(const ConfigDir& config, const PortPaths& paths) : ToolRun(config.ini_path(), paths, config.dir()) {}
 
 ToolRun::ToolRun(const QString& settings_path, const PortPaths& paths, const QString& program_dir) {
+    program = std::make_unique<Program>(recording_options(boxes, help, sleep, paths, settings_path, program_dir));
+}
+
+ProgramOptions recording_options(RecordingBoxes& boxes, RecordingHelp& help, ISleep& sleep, const PortPaths& paths,
+                                 const QString& settings_path, const QString& program_dir) {
     ProgramOptions options;
     options.messages = &boxes;
     options.help = &help;
@@ -101,7 +106,7 @@ ToolRun::ToolRun(const QString& settings_path, const PortPaths& paths, const QSt
     options.settings_path = settings_path;
     options.program_dir = program_dir;
     options.help_data_folders = QStringList{};  // no installed help file of the machine
-    program = std::make_unique<Program>(options);
+    return options;
 }
 
 bool ToolRun::wait_activations(int count, std::chrono::milliseconds timeout) {

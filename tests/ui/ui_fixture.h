@@ -105,6 +105,11 @@ struct ToolRun {
     bool wait_activations(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 };
 
+// The options of a run with recording services, its own settings file and
+// no help file installed on the machine.
+ProgramOptions recording_options(RecordingBoxes& boxes, RecordingHelp& help, ISleep& sleep, const PortPaths& paths,
+                                 const QString& settings_path, const QString& program_dir);
+
 // A device path that does not exist, inside the given directory.
 PortPaths missing_ports(const ConfigDir& config);
 PortPaths ports_at(const std::string& com1, const std::string& com2 = "/nonexistent/torem-com2");

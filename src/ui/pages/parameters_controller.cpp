@@ -210,24 +210,23 @@ void ParametersController::CBust_resChange(int index) {
     page_.ust_res = static_cast<uint8_t>(index + kFirstRes);
 }
 
-// N and U are kept only within their up-down's range: a typed number beyond
-// it is not stored, nor cut to 8 bits.
-void ParametersController::Eust_kol_stepChange() {
-    const std::optional<uint64_t> n = edit_number(page_.Eust_kol_step);
+// A typed number beyond the range is not stored, nor cut to 8 bits.
+void ParametersController::keep_typed_number(const QLineEdit* edit, unsigned low, unsigned high, uint8_t& kept) {
+    const std::optional<uint64_t> n = edit_number(edit);
     if (!n) {
-        ctx_.messages.show_message(not_a_number(page_.Eust_kol_step));
+        ctx_.messages.show_message(not_a_number(edit));
         return;
     }
-    if (in_range(*n, kStepsMin, kStepsMax)) page_.ust_kol_step = static_cast<uint8_t>(*n);
+    if (in_range(*n, low, high)) kept = static_cast<uint8_t>(*n);
+}
+
+// N and U are kept only within their up-down's range.
+void ParametersController::Eust_kol_stepChange() {
+    keep_typed_number(page_.Eust_kol_step, kStepsMin, kStepsMax, page_.ust_kol_step);
 }
 
 void ParametersController::Eust_por_stepChange() {
-    const std::optional<uint64_t> n = edit_number(page_.Eust_por_step);
-    if (!n) {
-        ctx_.messages.show_message(not_a_number(page_.Eust_por_step));
-        return;
-    }
-    if (in_range(*n, kStepsMin, kStepsMax)) page_.ust_por_step = static_cast<uint8_t>(*n);
+    keep_typed_number(page_.Eust_por_step, kStepsMin, kStepsMax, page_.ust_por_step);
 }
 
 void ParametersController::UpDown_kolstepChangingEx(int new_position) {
@@ -249,12 +248,7 @@ void ParametersController::CBint_scorChange(int index) {
 // The address to write is kept only within 1..247; the write itself checks
 // the edit's text again.
 void ParametersController::Eint_sysnumChange() {
-    const std::optional<uint64_t> n = edit_number(page_.Eint_sysnum);
-    if (!n) {
-        ctx_.messages.show_message(not_a_number(page_.Eint_sysnum));
-        return;
-    }
-    if (in_range(*n, kAddressMin, kAddressMax)) page_.int_sysnum = static_cast<uint8_t>(*n);
+    keep_typed_number(page_.Eint_sysnum, kAddressMin, kAddressMax, page_.int_sysnum);
 }
 
 void ParametersController::UpDown_int_adrChanging() {

@@ -37,6 +37,9 @@ public:
     void UpDown_int_adrChangingEx(int new_position);
 
 private:
+    // A number typed into the edit is kept when it lies within low..high; text
+    // that is no number is told in a message box.
+    void keep_typed_number(const QLineEdit* edit, unsigned low, unsigned high, uint8_t& kept);
     void connect_page();
     void show_pauses(unsigned code);
     void read_parameter(uint16_t start, const std::function<void()>& show_value);
