@@ -28,7 +28,7 @@ inline double time_ms(const std::function<void()>& once) {
 
 // A request of 8 bytes answered by reply_bytes at the settings' speed.
 inline double exchange_budget_ms(const TLinkSettings& ls, unsigned reply_bytes) {
-    return ls.tout_before + ls.tout_after + double(speed_row(ls.scor).byte_gap) * reply_bytes + ls.RIT +
+    return ls.tout_before + ls.tout_after + double(speed_row(ls.scor()).byte_gap) * reply_bytes + ls.RIT +
            wire_ms(8 + reply_bytes, ls.baud);
 }
 

@@ -33,14 +33,13 @@ std::vector<Row> measure_at(uint32_t baud) {
     SerialLink& link = core.link;
     ModbusMaster& master = core.master;
     ls.baud = baud;
-    ls.scor = speed_to_code(baud);
-    link.set_speed(ls.scor);
+    link.set_speed(ls.scor());
 
     std::vector<double> reads, probes;
     for (int i = 0; i < kRuns; ++i) {
         ls.sysnum = 5;
         reads.push_back(time_ms([&] {
-            if (master.read_measurement_block() != rc::ok) std::fprintf(stderr, "measurement read failed\n");
+            if (master.read_measurement_block(master.settings().sysnum) != rc::ok) std::fprintf(stderr, "measurement read failed\n");
         }));
         ls.sysnum = 9;  // no device there
         probes.push_back(time_ms([&] { probe_address(master, 9); }));

@@ -42,21 +42,20 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CoreOnUrl core(com1);
     core.ls.baud = baud;
-    core.ls.scor = speed_to_code(baud);
-    core.link.set_speed(core.ls.scor);
+    core.link.set_speed(core.ls.scor());
     const TLinkSettings& ls = core.ls;
     const double query_budget = exchange_budget_ms(ls, 7) + exchange_budget_ms(ls, 2 * reg::setting_block_count + 5) +
                                 exchange_budget_ms(ls, 2 * reg::measurement_block_count + 5);
     const double probe_budget = silent_probe_budget_ms(ls);
 
     int failures = 0;
-    core.master.read_address();  // a first reply teaches a raw port the round trip
+    core.master.read_address(core.master.settings().sysnum);  // a first reply teaches a raw port the round trip
     std::vector<double> queries, probes;
     for (int i = 0; i < kRuns; ++i) {
         core.ls.sysnum = 5;
         queries.push_back(time_ms([&] {
-            for (uint8_t code : {core.master.read_address(), core.master.read_setting_block(),
-                               core.master.read_measurement_block()})
+            for (uint8_t code : {core.master.read_address(core.master.settings().sysnum), core.master.read_setting_block(core.master.settings().sysnum),
+                               core.master.read_measurement_block(core.master.settings().sysnum)})
                 if (code != rc::ok) {
                     ++failures;
                     std::fprintf(stderr, "%s %u: result %u\n", label.c_str(), baud, code);

@@ -60,11 +60,13 @@ Result measure(const std::vector<uint32_t>& speeds) {
     }
     core.ls.sysnum = 1;
     core.ls.baud = speeds[0];
-    core.ls.scor = speed_to_code(speeds[0]);
-    LinePoller poller(OverviewLine{core.ls, core.dev, core.master, adr_scor, [](const std::function<void()>& body) {
+    SilentObserver shown;
+    LinePoller poller(OverviewLine{core.core, adr_scor,
+                                   [](const std::function<void()>& body) {
                                        body();
                                        return true;
-                                   }});
+                                   },
+                                   shown});
     std::vector<double> rounds;
     QElapsedTimer clock;
     QObject::connect(&poller, &LinePoller::round_finished, [&] {
@@ -87,13 +89,12 @@ double single_read_ms(uint32_t baud) {
     CoreOnLine core(sim.link_path());
     core.ls.sysnum = 1;
     core.ls.baud = baud;
-    core.ls.scor = speed_to_code(baud);
-    core.link.set_speed(core.ls.scor);
+    core.link.set_speed(core.ls.scor());
     std::vector<double> times;
     for (int i = 0; i < kRounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        if (core.master.read_measurement_block() != rc::ok) std::fprintf(stderr, "a read failed\n");
+        if (core.master.read_measurement_block(core.master.settings().sysnum) != rc::ok) std::fprintf(stderr, "a read failed\n");
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());

@@ -48,7 +48,7 @@ constexpr Read kFullQuery[] = {{4, 6}, {5, 15}, {1, 7}, {8, 6}, {8, 21}, {13, 31
 // the interval time-out that ends the bulk read.
 double full_query_budget_ms(const TLinkSettings& ls, uint32_t baud) {
     constexpr double kTurnaroundMs = 1;  // torem-sim's default
-    const SpeedRow& row = speed_row(ls.scor);
+    const SpeedRow& row = speed_row(ls.scor());
     double budget = 0;
     for (const Read& r : kFullQuery) {
         const double first_byte = std::max<double>(ls.tout_after, wire_ms(8, baud) + kTurnaroundMs + wire_ms(1, baud));

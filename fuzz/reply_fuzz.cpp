@@ -161,19 +161,19 @@ uint8_t run_caller(FakeCore& rig, const Options& o) {
     const Caller& c = o.caller;
     switch (c.via) {
         case Via::read:
-            m.read_registers(c.function, c.start, c.count);
+            m.read_registers(m.settings().sysnum, c.function, c.start, c.count);
             return check_read(m, c);
         case Via::write: {
             const uint16_t values[2] = {o.written_value, static_cast<uint16_t>(~o.written_value)};
             if (c.count == 1)
-                m.write_register(c.start, values[0]);
+                m.write_register(m.settings().sysnum, c.start, values[0]);
             else
-                m.write_registers(c.start, c.count, values);
+                m.write_registers(m.settings().sysnum, c.start, c.count, values);
             return m.check_answer_write(c.start, c.count);
         }
-        case Via::setting_block: return m.read_setting_block();
-        case Via::measurement_block: return m.read_measurement_block();
-        case Via::address_block: return m.read_address();
+        case Via::setting_block: return m.read_setting_block(m.settings().sysnum);
+        case Via::measurement_block: return m.read_measurement_block(m.settings().sysnum);
+        case Via::address_block: return m.read_address(m.settings().sysnum);
         case Via::probe_address: return probe_address(m, rig.ls.sysnum);
         case Via::probe_at_speed: return probe_at_speed(m, rig.ls.sysnum, o.probe_baud, rig.ls.Com_port);
         case Via::probe_current_speed: return probe_current_speed(m, rig.ls.sysnum);

@@ -181,7 +181,6 @@ void change_during_run(TLinkSettings& ls, TDeviceState& dev, uint16_t v) {
     ls.sysnum = static_cast<uint8_t>(1 + v % 247);
     constexpr std::array<uint32_t, 8> bauds = {4800, 9600, 19200, 38400, 57600, 115200, 14400, 0};
     ls.baud = bauds[(v >> 3) & 7];
-    ls.scor = speed_to_code(ls.baud);
     ls.parity = static_cast<uint8_t>((v >> 6) % 3);
     ls.stopbit = static_cast<uint8_t>(1 + ((v >> 8) & 1));
     ls.period_index = static_cast<uint8_t>((v >> 9) & 7);
@@ -266,7 +265,7 @@ void require_lines_kept(std::string_view before, std::string_view after) {
 void require_written(const Loaded& now, const TLinkSettings& ls, const TDeviceState& dev, bool full) {
     require(now.ls.Com_port == ls.Com_port, "port not saved");
     require(now.ls.sysnum == ls.sysnum, "address not saved");
-    require(now.ls.baud == ls.baud && now.ls.scor == ls.scor, "speed not saved");
+    require(now.ls.baud == ls.baud && now.ls.scor() == ls.scor(), "speed not saved");
     require(now.ls.parity == ls.parity, "parity not saved");
     require(now.ls.stopbit == ls.stopbit, "stop bits not saved");
     require(now.ls.period_index == ls.period_index && now.ls.period == ls.period, "polling period not saved");

@@ -13,6 +13,7 @@ struct TExchange {
     uint8_t rx_count = 9;
     uint8_t expected_len = 20;
     uint8_t link_status = 0;
+    uint8_t req_address = 0;  // whom the last request addressed; its reply must come from there
     uint8_t req_function = 0;
     uint16_t req_start = 0;
     uint16_t req_count = 0;

@@ -65,6 +65,7 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
     platform_.sleep.sleep_ms(settings_.tout_before);
     buffer[length + 1u] = 0;
     buffer[length + 2u] = 0;
+    awaited_address_ = buffer[1];
     // Address 0 is a broadcast that every device on the line obeys, and
     // addresses above 247 are not device addresses: such a frame never goes
     // out, and the reception that follows finds the line silent.
@@ -139,8 +140,8 @@ bool SerialLink::hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, siz
         uint8_t byte = 0;
         if (read_line(&byte, 1, last_got) == 0 && last_got == 1) buffer[1] = byte;
         ++tries;
-    } while (buffer[1] != settings_.sysnum && tries <= kTriesPerAttempt);
-    return buffer[1] == settings_.sysnum;
+    } while (buffer[1] != awaited_address_ && tries <= kTriesPerAttempt);
+    return buffer[1] == awaited_address_;
 }
 
 void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
@@ -167,7 +168,7 @@ void SerialLink::receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t
             return;
         }
     }
-    platform_.sleep.sleep_ms(static_cast<unsigned>(speed_row(settings_.scor).byte_gap) * expected_len);
+    platform_.sleep.sleep_ms(static_cast<unsigned>(speed_row(settings_.scor()).byte_gap) * expected_len);
     // The rest of the reply goes from index 2; never past the buffer's end.
     size_t want = expected_len;
     if (want > kBufferSize - 2) want = kBufferSize - 2;

@@ -73,5 +73,7 @@ private:
     // Bytes an echo check read past the echo: the start of the reply.
     std::vector<uint8_t> pending_;
     bool echo_read_full_ = false;
+    // The address the last request went to: its reply starts with it.
+    uint8_t awaited_address_ = 0;
     IExchangeObserver* observer_ = nullptr;
 };

@@ -13,17 +13,19 @@ constexpr BlockRead kAddress{fn::read_holding, reg::address, 1};
 }  // namespace
 
 namespace {
-uint8_t run_block_read(ModbusMaster& m, const BlockRead& b) {
+uint8_t run_block_read(ModbusMaster& m, uint8_t address, const BlockRead& b) {
     TExchange& ex = m.exchange();
     ex.req_function = b.function;
     ex.req_start = b.start;
     ex.req_count = b.count;
-    m.read_registers(b.function, b.start, b.count);
+    m.read_registers(address, b.function, b.start, b.count);
     return b.function == fn::read_input_regs ? m.check_answer_input_regs(b.start, b.count)
                                              : m.check_answer_holding(b.start, b.count);
 }
 }  // namespace
 
-uint8_t ModbusMaster::read_setting_block() { return run_block_read(*this, kSettingBlock); }
-uint8_t ModbusMaster::read_measurement_block() { return run_block_read(*this, kMeasurementBlock); }
-uint8_t ModbusMaster::read_address() { return run_block_read(*this, kAddress); }
+uint8_t ModbusMaster::read_setting_block(uint8_t address) { return run_block_read(*this, address, kSettingBlock); }
+uint8_t ModbusMaster::read_measurement_block(uint8_t address) {
+    return run_block_read(*this, address, kMeasurementBlock);
+}
+uint8_t ModbusMaster::read_address(uint8_t address) { return run_block_read(*this, address, kAddress); }

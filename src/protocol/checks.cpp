@@ -22,7 +22,7 @@ bool ModbusMaster::fails_byte_count(unsigned data_bytes, uint8_t& result) const 
 bool ModbusMaster::fails_common_steps(uint8_t function, uint8_t& result) const {
     const auto& rx = ex_.rx;
     if (ex_.link_status == 2) { result = rc::no_answer; return true; }
-    if (rx[1] != link_.settings().sysnum) { result = rc::wrong_address; return true; }
+    if (rx[1] != ex_.req_address) { result = rc::wrong_address; return true; }
     if (rx[2] != function) {
         // An exception reply passes its code through unchanged, CRC unchecked.
         // Code 0 would read as success although nothing was answered: the

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Every value last read from the device; changed only by decoding a valid
@@ -28,6 +29,9 @@ struct TDeviceState {
     uint16_t last_value = 0;
     uint8_t key_K1 = 0, key_K2 = 0, led_I = 0, led_K2 = 0, led_K1 = 0, led_P = 0, led_I_blink = 0, led_P_blink = 0;
     uint8_t sw_PR = 0, sw_ST = 0, sw_BL = 0, sw_Z = 0;
+    // The device's own interface registers as it last reported them; empty
+    // until read. They describe the device, never the PC side's settings.
+    std::optional<uint8_t> reported_sysnum, reported_scor, reported_parity, reported_stopbit;
 };
 
 float as_single(uint32_t bits);

@@ -13,9 +13,10 @@ constexpr uint16_t kMaxWriteCount = (kBufferSize - 1 - 2 - 9) / 2;
 
 ModbusMaster::ModbusMaster(SerialLink& link, TExchange& ex, TDeviceState& dev) : link_(link), ex_(ex), dev_(dev) {}
 
-void ModbusMaster::build_read_request(uint8_t function, uint16_t start, uint16_t count) {
+void ModbusMaster::build_read_request(uint8_t address, uint8_t function, uint16_t start, uint16_t count) {
     auto& tx = ex_.tx;
-    tx[1] = link_.settings().sysnum;
+    ex_.req_address = address;
+    tx[1] = address;
     tx[2] = function;
     tx[3] = hi(start);
     tx[4] = lo(start);
@@ -27,10 +28,11 @@ void ModbusMaster::build_read_request(uint8_t function, uint16_t start, uint16_t
     ex_.tx_len = 8;
 }
 
-void ModbusMaster::build_write_request(uint16_t start, uint16_t count, const uint16_t* values) {
+void ModbusMaster::build_write_request(uint8_t address, uint16_t start, uint16_t count, const uint16_t* values) {
     if (count > kMaxWriteCount) count = kMaxWriteCount;
     auto& tx = ex_.tx;
-    tx[1] = link_.settings().sysnum;
+    ex_.req_address = address;
+    tx[1] = address;
     tx[2] = fn::write_multiple;
     tx[3] = hi(start);
     tx[4] = lo(start);
@@ -54,16 +56,18 @@ void ModbusMaster::transmit_and_receive(uint8_t expected_len) {
     link_.receive_packet(ex_.rx, ex_.rx_count, ex_.expected_len);
 }
 
-void ModbusMaster::read_registers(uint8_t function, uint16_t start, uint16_t count) {
-    build_read_request(function, start, count);
+void ModbusMaster::read_registers(uint8_t address, uint8_t function, uint16_t start, uint16_t count) {
+    build_read_request(address, function, start, count);
     // A reply longer than the receive buffer cannot be asked for.
     const unsigned expected = 2u * count + 5u;
     transmit_and_receive(static_cast<uint8_t>(expected < kBufferSize - 2 ? expected : kBufferSize - 2));
 }
 
-void ModbusMaster::write_register(uint16_t start, uint16_t value) { write_registers(start, 1, &value); }
+void ModbusMaster::write_register(uint8_t address, uint16_t start, uint16_t value) {
+    write_registers(address, start, 1, &value);
+}
 
-void ModbusMaster::write_registers(uint16_t start, uint16_t count, const uint16_t* values) {
-    build_write_request(start, count, values);
+void ModbusMaster::write_registers(uint8_t address, uint16_t start, uint16_t count, const uint16_t* values) {
+    build_write_request(address, start, count, values);
     transmit_and_receive(8);
 }

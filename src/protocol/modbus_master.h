@@ -13,13 +13,15 @@ class ModbusMaster {
 public:
     ModbusMaster(SerialLink& link, TExchange& ex, TDeviceState& dev);
 
-    void build_read_request(uint8_t function, uint16_t start, uint16_t count);
-    void build_write_request(uint16_t start, uint16_t count, const uint16_t* values);
+    // Every request names the device it goes to; its reply is checked
+    // against that address.
+    void build_read_request(uint8_t address, uint8_t function, uint16_t start, uint16_t count);
+    void build_write_request(uint8_t address, uint16_t start, uint16_t count, const uint16_t* values);
 
     // Functions 1..4; expected length 2 x count + 5.
-    void read_registers(uint8_t function, uint16_t start, uint16_t count);
-    void write_register(uint16_t start, uint16_t value);
-    void write_registers(uint16_t start, uint16_t count, const uint16_t* values);
+    void read_registers(uint8_t address, uint8_t function, uint16_t start, uint16_t count);
+    void write_register(uint8_t address, uint16_t start, uint16_t value);
+    void write_registers(uint8_t address, uint16_t start, uint16_t count, const uint16_t* values);
 
     // Each check's outcome also goes to the link's observer.
     uint8_t check_answer_coils() { return reported(check_coils()); }
@@ -29,9 +31,9 @@ public:
     uint8_t check_answer_write(uint16_t start, uint16_t count) { return reported(check_write(start, count)); }
 
     // Block reads: set the request, read, check; return the result code.
-    uint8_t read_setting_block();
-    uint8_t read_measurement_block();
-    uint8_t read_address();
+    uint8_t read_setting_block(uint8_t address);
+    uint8_t read_measurement_block(uint8_t address);
+    uint8_t read_address(uint8_t address);
 
     SerialLink& link() { return link_; }
     TExchange& exchange() { return ex_; }

@@ -4,14 +4,13 @@
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 
-// Every probe reads the address register of the device at sysnum; callers
-// have already stored the probed address there.
-uint8_t probe_address(ModbusMaster& m, [[maybe_unused]] uint8_t address) {
+// Every probe reads the address register of the device at the probed address.
+uint8_t probe_address(ModbusMaster& m, uint8_t address) {
     TExchange& ex = m.exchange();
     ex.req_function = fn::read_holding;
     ex.req_start = reg::address;
     ex.req_count = 1;
-    m.build_read_request(fn::read_holding, reg::address, 1);
+    m.build_read_request(address, fn::read_holding, reg::address, 1);
     SerialLink& link = m.link();
     link.send_packet(ex.tx, ex.tx_len);
     link.receive_packet_search(ex.rx, ex.rx_count);

@@ -15,8 +15,9 @@ inline constexpr uint8_t port_failed = 5;
 
 inline constexpr const char* kMsgChooseSpeed = "выберите скорость, не=0";
 
-// All probe the address in sysnum, which callers set first. A press of X
-// during a search-mode reception throws SearchAborted out of them.
+// Each probes the address it is given; the link settings keep the PC side's
+// speed, which only probe_current_speed reads. A press of X during a
+// search-mode reception throws SearchAborted out of them.
 uint8_t probe_address(ModbusMaster& m, uint8_t address);
 uint8_t probe_at_speed(ModbusMaster& m, uint8_t address, uint32_t baud, const std::string& Com_port);
 uint8_t probe_current_speed(ModbusMaster& m, uint8_t address);

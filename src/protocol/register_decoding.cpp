@@ -15,12 +15,12 @@ namespace {
 uint8_t low_byte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
 // Holding registers: true when the address has a meaning.
-bool decode_holding(uint16_t address, uint16_t value, TLinkSettings& link, TDeviceState& dev) {
+bool decode_holding(uint16_t address, uint16_t value, TDeviceState& dev) {
     switch (address) {
-        case reg::address: link.sysnum = low_byte(value); return true;
-        case reg::speed: link.scor = low_byte(value); return true;
-        case reg::parity: link.parity = low_byte(value); return true;
-        case reg::stopbit: link.stopbit = low_byte(value); return true;
+        case reg::address: dev.reported_sysnum = low_byte(value); return true;
+        case reg::speed: dev.reported_scor = low_byte(value); return true;
+        case reg::parity: dev.reported_parity = low_byte(value); return true;
+        case reg::stopbit: dev.reported_stopbit = low_byte(value); return true;
         // Two-register values come high word first; the first register clears the low half.
         case reg::cal0: dev.cal0 = uint32_t{value} << 16; return true;
         case reg::cal0 + 1: dev.cal0 += value; return true;
@@ -92,7 +92,7 @@ uint8_t ModbusMaster::decode_registers(bool input_registers, uint16_t start, uin
         dev_.last_value = value;
         const auto address = static_cast<uint16_t>(start + i);
         const bool known = input_registers ? decode_input(address, value, swapped, dev_)
-                                           : decode_holding(address, value, link_.settings(), dev_);
+                                           : decode_holding(address, value, dev_);
         if (!known) result = rc::illegal_address;
     }
     return result;

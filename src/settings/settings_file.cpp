@@ -89,7 +89,6 @@ void SettingsFile::load_settings() {
                                          ? nomer
                                          : setting_key(SettingKey::nomer).missing);
     link_.baud = low_bits<uint32_t>(read(SettingKey::skorost));
-    link_.scor = speed_to_code(link_.baud);
     link_.parity = low_bits<uint8_t>(read(SettingKey::paritet));
     link_.stopbit = low_bits<uint8_t>(read(SettingKey::stopbit));
     link_.period_index = low_bits<uint8_t>(read(SettingKey::period_opros));
@@ -102,7 +101,7 @@ void SettingsFile::load_settings() {
     link_.WTTM = low_bits<uint16_t>(read(SettingKey::wttm));
     link_.WTTC = low_bits<uint16_t>(read(SettingKey::wttc));
 
-    selections_.select_speed(entry_or_none(link_.scor - 1, speed_entries));
+    selections_.select_speed(entry_or_none(link_.scor() - 1, speed_entries));
     selections_.select_parity(entry_or_none(link_.parity, parity_entries));
     selections_.select_stopbit(entry_or_none(link_.stopbit - 1, stopbit_entries));
 

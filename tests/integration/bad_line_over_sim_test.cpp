@@ -35,21 +35,21 @@ struct BadLine : SimFirst, CoreOnLine {
 // Everything the activation and the main window's full query ask of a device.
 std::vector<uint8_t> full_query(ModbusMaster& m) {
     std::vector<uint8_t> results;
-    results.push_back(m.read_address());
-    m.read_registers(fn::read_inputs, 0, 4);
+    results.push_back(m.read_address(m.settings().sysnum));
+    m.read_registers(m.settings().sysnum, fn::read_inputs, 0, 4);
     results.push_back(m.check_answer_inputs());
-    m.read_registers(fn::read_input_regs, reg::display, 5);
+    m.read_registers(m.settings().sysnum, fn::read_input_regs, reg::display, 5);
     results.push_back(m.check_answer_input_regs(reg::display, 5));
-    m.read_registers(fn::read_coils, 0, 8);
+    m.read_registers(m.settings().sysnum, fn::read_coils, 0, 8);
     results.push_back(m.check_answer_coils());
-    results.push_back(m.read_setting_block());
-    results.push_back(m.read_measurement_block());
-    m.read_registers(fn::read_input_regs, reg::name, 3);
+    results.push_back(m.read_setting_block(m.settings().sysnum));
+    results.push_back(m.read_measurement_block(m.settings().sysnum));
+    m.read_registers(m.settings().sysnum, fn::read_input_regs, reg::name, 3);
     results.push_back(m.check_answer_input_regs(reg::name, 3));
-    m.write_register(reg::light, 2);
+    m.write_register(m.settings().sysnum, reg::light, 2);
     results.push_back(m.check_answer_write(reg::light, 1));
     const uint16_t cal[2] = {0x0001, 0x2345};
-    m.write_registers(reg::cal0, 2, cal);
+    m.write_registers(m.settings().sysnum, reg::cal0, 2, cal);
     results.push_back(m.check_answer_write(reg::cal0, 2));
     return results;
 }
@@ -68,7 +68,7 @@ TEST_P(EchoOverSim, AFullQueryReadsTheDeviceAndPutsTheSameBytesOnTheWire) {
     BadLine echoed({"--echo", "--device", device});
     for (BadLine* t : {&plain, &echoed}) {
         t->ls.baud = static_cast<uint32_t>(std::stoul(row.baud));
-        t->ls.scor = static_cast<uint8_t>(row.code);
+        t->ls.baud = speed_array[static_cast<uint8_t>(row.code)];
         t->link.set_speed(row.code);
     }
 
@@ -79,7 +79,7 @@ TEST_P(EchoOverSim, AFullQueryReadsTheDeviceAndPutsTheSameBytesOnTheWire) {
     EXPECT_EQ(echoed.dev.text, plain.dev.text);
     EXPECT_EQ(echoed.heard(), plain.heard());
     EXPECT_EQ(plain.heard().size(), 9u);
-    EXPECT_EQ(echoed.master.read_setting_block(), rc::ok);  // the writes took
+    EXPECT_EQ(echoed.master.read_setting_block(echoed.master.settings().sysnum), rc::ok);  // the writes took
     EXPECT_EQ(echoed.dev.light, 2);
 }
 
@@ -89,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, EchoOverSim, ::testing::Values(SpeedRow{"9600", 2
 TEST(EchoOverSim, WithoutADeviceItIsNoAnswerAndNothingGoesToAddressZero) {
     BadLine t({"--echo", "--device", "addr=5,silent"});
     t.link.set_speed(2);
-    EXPECT_EQ(t.master.read_address(), rc::no_answer);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::no_answer);
     EXPECT_EQ(t.ls.sysnum, 5);
-    EXPECT_EQ(t.master.read_setting_block(), rc::no_answer);
-    t.master.write_register(reg::light, 2);
+    EXPECT_EQ(t.master.read_setting_block(t.master.settings().sysnum), rc::no_answer);
+    t.master.write_register(t.master.settings().sysnum, reg::light, 2);
     EXPECT_EQ(t.master.check_answer_write(reg::light, 1), rc::no_answer);
     const auto frames = t.heard();
     ASSERT_EQ(frames.size(), 3u);
@@ -113,9 +113,9 @@ TEST_P(RepliesOverSim, ReadTheAddressRegister) {
     const ReplyRow& row = GetParam();
     BadLine t(row.device);
     t.ls.baud = row.speed_code == 6 ? 115200 : 9600;
-    t.ls.scor = static_cast<uint8_t>(row.speed_code);
+    t.ls.baud = speed_array[static_cast<uint8_t>(row.speed_code)];
     t.link.set_speed(row.speed_code);
-    EXPECT_EQ(t.master.read_address(), row.result);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), row.result);
     EXPECT_EQ(t.link.link_status(), row.status);
     EXPECT_EQ(t.ls.sysnum, row.sysnum_after);
 }

@@ -32,20 +32,20 @@ TEST(CoreOverSim, AddressReadGoesOutExactlyAndDecodes) {
     CoreOverSim t("addr=5,baud=9600");
     t.link.set_speed(2);
     ASSERT_EQ(t.link.last_init_result(), 0);
-    EXPECT_EQ(t.master.read_address(), rc::ok);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
     EXPECT_TRUE(t.sim.wait_for_log("in  05 03 08 00 00 01 87 EE"));
     EXPECT_EQ(t.received(), (std::vector<uint8_t>{0x05, 0x03, 0x02, 0x00, 0x05, 0x89, 0x87}));
     EXPECT_EQ(t.ex.rx_count, 7);
-    EXPECT_EQ(t.master.read_setting_block(), rc::ok);
+    EXPECT_EQ(t.master.read_setting_block(t.master.settings().sysnum), rc::ok);
     EXPECT_EQ(t.dev.kol_step, 10);
-    EXPECT_EQ(t.master.read_measurement_block(), rc::ok);
+    EXPECT_EQ(t.master.read_measurement_block(t.master.settings().sysnum), rc::ok);
     EXPECT_FLOAT_EQ(as_single(t.dev.izmproc), 47.5f);
 }
 
 TEST(CoreOverSim, SilentDeviceAt9600IsGivenUpAfterSixReadsAnd108Ms) {
     CoreOverSim t("addr=5,baud=9600,silent");
     t.link.set_speed(2);
-    t.master.build_read_request(fn::read_holding, reg::address, 1);
+    t.master.build_read_request(t.master.settings().sysnum, fn::read_holding, reg::address, 1);
     t.link.send_packet(t.ex.tx, t.ex.tx_len);
     t.port.read_sizes.clear();
     const auto start = Clock::now();
@@ -84,7 +84,7 @@ TEST_P(CoreOverSimFaults, ReplyEndsInItsResultCode) {
     const FaultCase& c = GetParam();
     CoreOverSim t(c.device);
     t.link.set_speed(2);
-    t.master.read_registers(fn::read_holding, reg::address, 1);
+    t.master.read_registers(t.master.settings().sysnum, fn::read_holding, reg::address, 1);
     EXPECT_EQ(t.link.link_status(), c.status) << c.device;
     EXPECT_EQ(t.master.check_answer_holding(reg::address, 1), c.result) << c.device;
 }
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CoreOverSimFaults,
 TEST(CoreOverSim, WrongCrcIsReportedWithTheBytesReceived) {
     CoreOverSim t("addr=5,bad_crc");
     t.link.set_speed(2);
-    EXPECT_EQ(t.master.read_address(), rc::crc_error);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::crc_error);
     const std::string dump = packet_dump(rc::crc_error, t.ex);
     EXPECT_EQ(dump.rfind(" неверная контрольная сумма  принято: 05 03 02 00 05 ", 0), 0u) << dump;
     EXPECT_EQ(t.ex.rx_count, 7);
@@ -111,14 +111,14 @@ TEST(CoreOverSim, WrongCrcIsReportedWithTheBytesReceived) {
 TEST(CoreOverSim, WriteSticksAndTheAddressMovesAfterTheReply) {
     CoreOverSim t("addr=5");
     t.link.set_speed(2);
-    t.master.write_register(reg::light, 2);
+    t.master.write_register(t.master.settings().sysnum, reg::light, 2);
     EXPECT_EQ(t.master.check_answer_write(reg::light, 1), rc::ok);
-    EXPECT_EQ(t.master.read_setting_block(), rc::ok);
+    EXPECT_EQ(t.master.read_setting_block(t.master.settings().sysnum), rc::ok);
     EXPECT_EQ(t.dev.light, 2);
-    t.master.write_register(reg::address, 7);
+    t.master.write_register(t.master.settings().sysnum, reg::address, 7);
     EXPECT_EQ(t.master.check_answer_write(reg::address, 1), rc::ok);  // answered from 5
     t.ls.sysnum = 7;
-    EXPECT_EQ(t.master.read_address(), rc::ok);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
     EXPECT_EQ(t.ls.sysnum, 7);
 }
 

@@ -55,12 +55,12 @@ std::vector<std::string> frames_of(const SimProcess& sim) {
 // The start of a session with the device: its address, settings, readings
 // and one write.
 void first_contact(ModbusMaster& master, SerialLink& link, TLinkSettings& ls) {
-    link.set_speed(ls.scor);
+    link.set_speed(ls.scor());
     EXPECT_EQ(link.last_init_result(), 0);
-    EXPECT_EQ(master.read_address(), rc::ok);
-    EXPECT_EQ(master.read_setting_block(), rc::ok);
-    EXPECT_EQ(master.read_measurement_block(), rc::ok);
-    master.write_register(reg::light, 2);
+    EXPECT_EQ(master.read_address(master.settings().sysnum), rc::ok);
+    EXPECT_EQ(master.read_setting_block(master.settings().sysnum), rc::ok);
+    EXPECT_EQ(master.read_measurement_block(master.settings().sysnum), rc::ok);
+    master.write_register(master.settings().sysnum, reg::light, 2);
     EXPECT_EQ(master.check_answer_write(reg::light, 1), rc::ok);
 }
 
@@ -94,10 +94,10 @@ TEST_P(GatewayVia, FirstContactPutsTheSameFramesOnTheWireAsThePty) {
 TEST_P(GatewayVia, BytesFfCrossBothWaysIntact) {
     CoreOverGateway t("addr=5", GetParam());
     t.link.set_speed(2);
-    t.master.write_register(reg::light, 0xFFFF);
+    t.master.write_register(t.master.settings().sysnum, reg::light, 0xFFFF);
     EXPECT_EQ(t.master.check_answer_write(reg::light, 1), rc::ok);
     ASSERT_TRUE(t.sim.wait_for_log("in  05 10 0A 03 00 01 02 FF FF"));
-    t.master.read_registers(fn::read_holding, reg::light, 1);
+    t.master.read_registers(t.master.settings().sysnum, fn::read_holding, reg::light, 1);
     EXPECT_EQ(t.master.check_answer_holding(reg::light, 1), rc::ok);
     ASSERT_EQ(t.ex.rx_count, 7);
     EXPECT_EQ(t.received(), (std::vector<uint8_t>{0x05, 0x03, 0x02, 0xFF, 0xFF, t.ex.rx[6], t.ex.rx[7]}));
@@ -128,7 +128,7 @@ TEST(GatewaySocket, SetUpSaysTheGatewayFixesTheLine) {
     EXPECT_EQ(t.link.last_init_result(), 0);
     EXPECT_EQ(t.notices, (std::vector<std::string>{"шлюз " + t.gateway.raw_url().substr(9) +
                                                     ": параметры линии заданы шлюзом"}));
-    EXPECT_EQ(t.master.read_address(), rc::ok);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
 }
 
 // 20 ms each way in front of the gateway: the reply comes 40 ms later than on
@@ -151,37 +151,36 @@ TEST_P(FarGateway, DeviceIsReadAndSilenceIsWaitedOut) {
     CoreOnUrl t(std::string(c.via == Via::rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" +
                 std::to_string(proxy.port()));
     t.ls.baud = c.baud;
-    t.ls.scor = speed_to_code(c.baud);
-    t.link.set_speed(t.ls.scor);
+    t.link.set_speed(t.ls.scor());
     ASSERT_EQ(t.link.last_init_result(), 0);
     if (c.via == Via::raw) {
         // The proxy completes the TCP handshake itself, so the connect saw no
         // delay, and a raw gateway answers nothing else before the device.
         // The first reply comes too late; it teaches the round trip when it
         // is found at the next request.
-        t.master.read_address();
+        t.master.read_address(t.master.settings().sysnum);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(t.master.read_address(), rc::ok);
-        EXPECT_EQ(t.master.read_measurement_block(), rc::ok);
+        EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
+        EXPECT_EQ(t.master.read_measurement_block(t.master.settings().sysnum), rc::ok);
     }
     EXPECT_GE(t.port.network()->round_trip().smoothed_ms(), 15.0);
 
     t.ls.sysnum = 9;  // nobody there
-    t.master.build_read_request(fn::read_holding, reg::address, 1);
+    t.master.build_read_request(t.master.settings().sysnum, fn::read_holding, reg::address, 1);
     t.link.send_packet(t.ex.tx, t.ex.tx_len);
     const auto start = Clock::now();
     t.link.receive_packet(t.ex.rx, t.ex.rx_count, 7);
     const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    const SpeedRow& row = speed_row(t.ls.scor);
+    const SpeedRow& row = speed_row(t.ls.scor());
     const double own_timeouts = 6.0 * (2 * row.pause_after + 2 * row.pause_before);
     EXPECT_EQ(t.link.link_status(), 2);
     EXPECT_GE(took, own_timeouts);
     RecordProperty("silent_ms", std::to_string(took));
 
     t.ls.sysnum = 5;  // nothing of the silent probe is left to confuse the next reply
-    EXPECT_EQ(t.master.read_address(), rc::ok);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
     EXPECT_TRUE(t.messages().empty());
 }
 
@@ -220,7 +219,7 @@ TEST(GatewayFailures, KilledGatewayFailsOnceAndTheNextSetUpReconnects) {
     CoreOverGateway t("addr=5,silent", Via::rfc2217);
     t.link.set_speed(2);
     ASSERT_EQ(t.link.last_init_result(), 0);
-    t.master.build_read_request(fn::read_holding, reg::address, 1);
+    t.master.build_read_request(t.master.settings().sysnum, fn::read_holding, reg::address, 1);
     t.link.send_packet(t.ex.tx, t.ex.tx_len);
     t.gateway.kill();
     t.link.receive_packet(t.ex.rx, t.ex.rx_count, 7);
@@ -228,7 +227,7 @@ TEST(GatewayFailures, KilledGatewayFailsOnceAndTheNextSetUpReconnects) {
     EXPECT_EQ(t.notices.size(), 1u);
     EXPECT_TRUE(t.messages().empty());
 
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(t.master.read_address(), rc::no_answer);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::no_answer);
     EXPECT_EQ(t.messages(), (std::vector<std::string>{kMsgSendFailed + std::to_string(ECONNREFUSED)}));
     EXPECT_EQ(t.notices.size(), 2u);
 
@@ -242,12 +241,12 @@ TEST(GatewayFailures, KilledGatewayFailsOnceAndTheNextSetUpReconnects) {
 TEST(GatewayFailures, GatewayRestartedBetweenExchangesIsReconnectedOnce) {
     CoreOverGateway t("addr=5,baud=19200", Via::rfc2217);
     t.ls.baud = 19200;
-    t.ls.scor = 3;
+    t.ls.baud = speed_array[3];
     t.link.set_speed(3);
-    EXPECT_EQ(t.master.read_address(), rc::ok);
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
     t.gateway.kill();
     t.gateway.start();  // configured for 9600: the reconnect must send 19200 again
-    const uint8_t code = t.master.read_address();
+    const uint8_t code = t.master.read_address(t.master.settings().sysnum);
     EXPECT_EQ(code, rc::ok) << packet_dump(code, t.ex) << t.sim.log_text();
     EXPECT_TRUE(t.messages().empty());
 }
@@ -274,7 +273,7 @@ TEST_P(GatewayVia, InspectionRecordsHoldWhatWasSent) {
     uint32_t size = sizeof config;
     ASSERT_EQ(t.port.properties().get_default_comm_config(t.link.paths().com1, config, size), 0);
     EXPECT_EQ(config.dcb.BaudRate, dcb.BaudRate);
-    EXPECT_EQ(t.master.read_address(), rc::ok);  // the inspection changed nothing
+    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);  // the inspection changed nothing
 }
 
 // COM1 behind the gateway, COM2 the device itself: each set-up opens the
@@ -287,7 +286,7 @@ TEST(GatewayPortNames, Com1AndCom2OfDifferentKindsTakeTurns) {
         t.ls.Com_port = name;
         t.link.set_speed(2);
         EXPECT_EQ(t.link.last_init_result(), 0) << name;
-        EXPECT_EQ(t.master.read_address(), rc::ok) << name;
+        EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok) << name;
         EXPECT_EQ(t.port.network() != nullptr, t.ls.Com_port == "COM1") << name;
     }
     EXPECT_TRUE(t.messages().empty());

@@ -73,13 +73,13 @@ TEST_F(LibmodbusInterop, ReadsTheSettingBlockAndAddress) {
     const uint16_t settings[] = {6, 10, 9, 1, 1, 2, 300, 5};
     for (uint16_t i = 0; i < 8; ++i) device.holding(static_cast<uint16_t>(0x0A00 + i)) = settings[i];
     device.holding(0x0800) = 5;
-    EXPECT_EQ(master.read_setting_block(), rc::ok);
+    EXPECT_EQ(master.read_setting_block(master.settings().sysnum), rc::ok);
     EXPECT_EQ(dev.res, 6);
     EXPECT_EQ(dev.kol_step, 10);
     EXPECT_EQ(dev.por_step, 9);
     EXPECT_EQ(dev.v_ind, 2);
     EXPECT_EQ(dev.sum_res, 300);
-    EXPECT_EQ(master.read_address(), rc::ok);
+    EXPECT_EQ(master.read_address(master.settings().sysnum), rc::ok);
     EXPECT_EQ(ls.sysnum, 5);
 }
 
@@ -94,7 +94,7 @@ TEST_F(LibmodbusInterop, ReadsMeasurementsCoilsAndSwitches) {
     device.input(0x0015) = 0x0001;
     device.input(0x0016) = 0x86A0;
     device.input(0x001B) = 475;
-    EXPECT_EQ(master.read_measurement_block(), rc::ok);
+    EXPECT_EQ(master.read_measurement_block(master.settings().sysnum), rc::ok);
     EXPECT_EQ(dev.step, 4);
     EXPECT_FLOAT_EQ(as_single(dev.izmproc), percent);
     EXPECT_EQ(dev.izm_imp, 100000u);
@@ -102,7 +102,7 @@ TEST_F(LibmodbusInterop, ReadsMeasurementsCoilsAndSwitches) {
 
     device.coil(0) = 1;
     device.coil(5) = 1;
-    master.read_registers(fn::read_coils, 0, 8);
+    master.read_registers(master.settings().sysnum, fn::read_coils, 0, 8);
     EXPECT_EQ(master.check_answer_coils(), rc::ok);
     EXPECT_EQ(dev.key_K1, 1);
     EXPECT_EQ(dev.led_P, 1);
@@ -110,26 +110,26 @@ TEST_F(LibmodbusInterop, ReadsMeasurementsCoilsAndSwitches) {
 
     device.discrete(0) = 0;  // a switch that is on reads as 0
     device.discrete(1) = 1;
-    master.read_registers(fn::read_inputs, 0, 4);
+    master.read_registers(master.settings().sysnum, fn::read_inputs, 0, 4);
     EXPECT_EQ(master.check_answer_inputs(), rc::ok);
     EXPECT_EQ(dev.sw_PR, 1);
     EXPECT_EQ(dev.sw_ST, 0);
 }
 
 TEST_F(LibmodbusInterop, WritesStickAndEchoesAreAccepted) {
-    master.write_register(reg::light, 2);
+    master.write_register(master.settings().sysnum, reg::light, 2);
     EXPECT_EQ(master.check_answer_write(reg::light, 1), rc::ok);
     EXPECT_EQ(device.holding(reg::light), 2);
     const uint16_t cal[] = {0x0001, 0x86A0};
-    master.write_registers(reg::cal0, 2, cal);
+    master.write_registers(master.settings().sysnum, reg::cal0, 2, cal);
     EXPECT_EQ(master.check_answer_write(reg::cal0, 2), rc::ok);
-    master.read_registers(fn::read_holding, reg::cal0, 2);
+    master.read_registers(master.settings().sysnum, fn::read_holding, reg::cal0, 2);
     EXPECT_EQ(master.check_answer_holding(reg::cal0, 2), rc::ok);
     EXPECT_EQ(dev.cal0, 100000u);
 }
 
 TEST_F(LibmodbusInterop, ExceptionFromTheServerPassesThrough) {
     // Outside libmodbus's mapping: it answers with exception 2.
-    master.read_registers(fn::read_holding, 0x0100, 1);
+    master.read_registers(master.settings().sysnum, fn::read_holding, 0x0100, 1);
     EXPECT_EQ(master.check_answer_holding(0x0100, 1), rc::illegal_address);
 }

@@ -54,11 +54,11 @@ struct EchoLine : CoreFixture {
     uint8_t run(Exchange e) {
         const uint16_t values[2] = {0x1234, 0x5678};
         switch (e) {
-            case Exchange::address_read: return master.read_address();
-            case Exchange::setting_block: return master.read_setting_block();
-            case Exchange::measurement_block: return master.read_measurement_block();
+            case Exchange::address_read: return master.read_address(master.settings().sysnum);
+            case Exchange::setting_block: return master.read_setting_block(master.settings().sysnum);
+            case Exchange::measurement_block: return master.read_measurement_block(master.settings().sysnum);
             case Exchange::write_two:
-                master.write_registers(reg::cal0, 2, values);
+                master.write_registers(master.settings().sysnum, reg::cal0, 2, values);
                 return master.check_answer_write(reg::cal0, 2);
             case Exchange::search_probe: return probe_address(master, 5);
         }
@@ -111,7 +111,7 @@ TEST_F(EchoLine, SilentLineWithoutEchoKeepsItsReadsAndTiming) {
     port.silent();
     port.read_sizes.clear();
     const double start = fp.clock.now_ms();
-    EXPECT_EQ(master.read_address(), rc::no_answer);
+    EXPECT_EQ(master.read_address(master.settings().sysnum), rc::no_answer);
     EXPECT_EQ(port.read_sizes, std::vector<size_t>(6, 1));
     EXPECT_DOUBLE_EQ(fp.clock.now_ms() - start, 4 + 5 + 108.0);
 }
@@ -119,7 +119,7 @@ TEST_F(EchoLine, SilentLineWithoutEchoKeepsItsReadsAndTiming) {
 TEST_F(EchoLine, AReplyThatMerelyStartsLikeTheRequestIsStillTheReply) {
     // A write reply repeats the request's first six bytes; it is no echo.
     port.reply(with_crc({5, 16, 0x0A, 0x03, 0, 1}));
-    master.write_register(reg::light, 2);
+    master.write_register(master.settings().sysnum, reg::light, 2);
     EXPECT_EQ(master.check_answer_write(reg::light, 1), rc::ok);
     EXPECT_EQ(port.read_sizes, (std::vector<size_t>{1, 8}));
 }
@@ -136,9 +136,9 @@ TEST_P(NeverBroadcast, OnlyDeviceAddressesGoOut) {
     const AddressRow& row = GetParam();
     ls.sysnum = row.sysnum;
     port.silent();
-    EXPECT_EQ(master.read_address(), rc::no_answer);
+    EXPECT_EQ(master.read_address(master.settings().sysnum), rc::no_answer);
     const uint16_t value = 3;
-    master.write_registers(reg::res, 1, &value);
+    master.write_registers(master.settings().sysnum, reg::res, 1, &value);
     EXPECT_EQ(master.check_answer_write(reg::res, 1), rc::no_answer);
     EXPECT_EQ(port.written.size(), row.sent ? 2u : 0u);
     EXPECT_TRUE(fp.messages.shown.empty());

@@ -14,7 +14,7 @@ struct FrameExchange : CoreFixture {
 
     // Sends a one-register read and receives the reply; returns the receive's duration in ms.
     double exchange_one_register() {
-        master.build_read_request(3, 0x0800, 1);
+        master.build_read_request(master.settings().sysnum, 3, 0x0800, 1);
         link.send_packet(ex.tx, ex.tx_len);
         port.read_sizes.clear();
         const double start = fp.clock.now_ms();
@@ -25,7 +25,7 @@ struct FrameExchange : CoreFixture {
 
 TEST_F(FrameExchange, SendDiscardsPausesWritesAndPauses) {
     ex.tx[9] = ex.tx[10] = 0xAA;
-    master.build_read_request(3, 0x0800, 1);
+    master.build_read_request(master.settings().sysnum, 3, 0x0800, 1);
     port.silent();
     link.send_packet(ex.tx, ex.tx_len);
     EXPECT_EQ(port.discards, 1);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, StrayBytes,
 
 struct SearchReceive : FrameExchange {
     void receive() {
-        master.build_read_request(3, 0x0800, 1);
+        master.build_read_request(master.settings().sysnum, 3, 0x0800, 1);
         link.send_packet(ex.tx, ex.tx_len);
         port.read_sizes.clear();
         link.receive_packet_search(ex.rx, ex.rx_count);

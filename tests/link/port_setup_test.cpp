@@ -50,7 +50,7 @@ TEST_F(PortSetup, StopBitsOutsideOneAndTwoKeepWhatThePortHad) {
 TEST_F(PortSetup, SetSpeedKeepsBaudAndSpeedCode) {
     link.set_speed(6);
     EXPECT_EQ(ls.baud, 9600u);
-    EXPECT_EQ(ls.scor, 2);
+    EXPECT_EQ(ls.scor(), 2);
     EXPECT_EQ(port.line.baud, 9600u);
     EXPECT_EQ(port.timeouts.read_total_multiplier, 2u);
 }

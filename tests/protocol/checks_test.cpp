@@ -12,6 +12,7 @@ struct Checks : CoreFixture {
         std::copy(bytes.begin(), bytes.end(), ex.rx.begin() + 1);
         ex.rx_count = static_cast<uint8_t>(bytes.size());
         ex.link_status = status;
+        ex.req_address = ls.sysnum;  // the request went to the PC side's address
     }
 };
 

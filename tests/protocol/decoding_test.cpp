@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "fakes/core_fixture.h"
 #include "protocol/result_codes.h"
@@ -19,6 +20,7 @@ struct Decoding : CoreFixture {
         std::copy(reply.begin(), reply.end(), ex.rx.begin() + 1);
         ex.rx_count = static_cast<uint8_t>(reply.size());
         ex.link_status = 0;
+        ex.req_address = ls.sysnum;  // as a request to the PC side's address left it
         switch (function) {
             case 1: return master.check_answer_coils();
             case 2: return master.check_answer_inputs();
@@ -88,12 +90,19 @@ TEST_F(Decoding, MeasurementBlockFillsEveryField) {
     EXPECT_DOUBLE_EQ(dev.tew, 28.5);
 }
 
-TEST_F(Decoding, InterfaceRegistersGoToTheLinkSettings) {
+// What the device reports of its own interface describes the device: the
+// PC side's settings stay as they were.
+TEST_F(Decoding, InterfaceRegistersGoToTheDeviceStateNotThePcSide) {
+    const TLinkSettings before = ls;
     EXPECT_EQ(decode(3, 0x0800, 4, {0x00, 0x07, 0x00, 0x03, 0x00, 0x02, 0x00, 0x02}), rc::ok);
-    EXPECT_EQ(ls.sysnum, 7);
-    EXPECT_EQ(ls.scor, 3);
-    EXPECT_EQ(ls.parity, 2);
-    EXPECT_EQ(ls.stopbit, 2);
+    EXPECT_EQ(dev.reported_sysnum, 7);
+    EXPECT_EQ(dev.reported_scor, 3);
+    EXPECT_EQ(dev.reported_parity, 2);
+    EXPECT_EQ(dev.reported_stopbit, 2);
+    EXPECT_EQ(ls.sysnum, before.sysnum);
+    EXPECT_EQ(ls.baud, before.baud);
+    EXPECT_EQ(ls.parity, before.parity);
+    EXPECT_EQ(ls.stopbit, before.stopbit);
 }
 
 struct ReportedAddress {
@@ -101,26 +110,26 @@ struct ReportedAddress {
     uint16_t count;
     std::vector<uint8_t> data;
     uint8_t result;
-    uint8_t sysnum;  // afterwards; 5 before
+    std::optional<uint8_t> reported;  // the device's address afterwards; none before
 };
 
 TEST_F(Decoding, AnAddressRegisterOutside1To247FailsAsAWrongAddressAndDecodesNothing) {
     const ReportedAddress rows[] = {
-        {0x0800, 1, {0x00, 0x00}, rc::wrong_address, 5},
-        {0x0800, 1, {0x00, 0xF8}, rc::wrong_address, 5},
-        {0x0800, 1, {0x01, 0x05}, rc::wrong_address, 5},  // the low byte alone would be 5
+        {0x0800, 1, {0x00, 0x00}, rc::wrong_address, {}},
+        {0x0800, 1, {0x00, 0xF8}, rc::wrong_address, {}},
+        {0x0800, 1, {0x01, 0x05}, rc::wrong_address, {}},  // the low byte alone would be 5
         {0x0800, 1, {0x00, 0x01}, rc::ok, 1},
         {0x0800, 1, {0x00, 0xF7}, rc::ok, 247},
-        {0x07FF, 3, {0x00, 0x00, 0x00, 0x00, 0x00, 0x06}, rc::wrong_address, 5},  // inside a longer read
-        {0x0801, 1, {0x00, 0x00}, rc::ok, 5},  // speed 0: no address in the reply
+        {0x07FF, 3, {0x00, 0x00, 0x00, 0x00, 0x00, 0x06}, rc::wrong_address, {}},  // inside a longer read
+        {0x0801, 1, {0x00, 0x00}, rc::ok, {}},  // speed 0: no address in the reply
     };
     for (const auto& row : rows) {
-        ls.sysnum = 5;
-        ls.scor = 2;
+        dev.reported_sysnum.reset();
         EXPECT_EQ(decode(3, row.start, row.count, row.data), row.result) << row.start << " " << int{row.data[1]};
-        EXPECT_EQ(ls.sysnum, row.sysnum) << row.start << " " << int{row.data[1]};
+        EXPECT_EQ(dev.reported_sysnum, row.reported) << row.start << " " << int{row.data[1]};
+        EXPECT_EQ(ls.sysnum, 5) << "the PC side's address stays";
     }
-    EXPECT_EQ(ls.scor, 0);  // the last row's speed register was decoded
+    EXPECT_EQ(dev.reported_scor, 0);  // the last row's speed register was decoded
 }
 
 TEST_F(Decoding, RegisterWithoutMeaningIsAnIllegalAddressAndTheOthersAreDecoded) {

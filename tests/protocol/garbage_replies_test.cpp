@@ -27,7 +27,7 @@ TEST_F(GarbageReplies, EveryReplyEndsInAResultCode) {
         const uint8_t function = static_cast<uint8_t>(1 + rng() % 4);
         const uint16_t count = static_cast<uint16_t>(rng() % 40);
         const uint16_t start = static_cast<uint16_t>(rng() % 2 ? 0x0010 : 0x0200);
-        master.read_registers(function, start, count);
+        master.read_registers(master.settings().sysnum, function, start, count);
         ASSERT_LT(ex.rx_count, kBufferSize);
         uint8_t code = 0;
         switch (function) {

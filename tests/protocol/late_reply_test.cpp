@@ -27,9 +27,9 @@ TEST_P(LateReply, TheAddressReadStillSucceeds) {
     EmulatedLine line(fp.clock, {"addr=5,baud=115200"}, {"--turnaround", GetParam().turnaround_ms});
     Core core{line.port(), PortPaths{"/fake/com1", "/fake/com2"}, fp.platform()};
     core.settings.baud = 115200;
-    core.settings.scor = 6;
+    core.settings.baud = speed_array[6];
     core.link.set_speed(6);
-    EXPECT_EQ(core.master.read_address(), rc::ok);
+    EXPECT_EQ(core.master.read_address(core.master.settings().sysnum), rc::ok);
     EXPECT_EQ(core.link.link_status(), GetParam().link_status);
     EXPECT_EQ(core.settings.sysnum, 5);
     EXPECT_EQ(line.heard().size(), 1u) << "one request, no retry";

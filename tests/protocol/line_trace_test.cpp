@@ -54,7 +54,7 @@ TEST_P(LineTraceTest, WritesOneLinePerFrameWithTheOutcome) {
             port.reply(row.reply);
         ls.sysnum = 5;
         switch (row.run) {
-            case Run::address_read: master.read_address(); break;
+            case Run::address_read: master.read_address(master.settings().sysnum); break;
             case Run::probe: probe_address(master, 5); break;
             case Run::probe_abandoned:
                 fp.keys.on_query = [](Key k, int n) { return k == Key::X && n == 2; };

@@ -23,7 +23,7 @@ TEST_F(Probe, SilentAddress) {
     EXPECT_EQ(port.line.baud, 115200u);
     EXPECT_EQ(ls.RTTM, 2);  // the time-outs of the last speed tried
     EXPECT_EQ(ls.baud, 9600u);
-    EXPECT_EQ(ls.scor, 2);
+    EXPECT_EQ(ls.scor(), 2);
 }
 
 TEST_F(Probe, SilentProbeCostsPausesAndFourReadTimeouts) {

@@ -89,7 +89,7 @@ TEST_F(SettingsFileTest, FirstStartCreatesTheFileAndItsDirectory) {
 
 TEST_F(SettingsFileTest, SecondStartLoadsTheFirstStartFile) {
     write(first_start_file);
-    link = {.Com_port = "COM2", .sysnum = 77, .scor = 0, .baud = 1, .stopbit = 2, .period_index = 5};
+    link = {.Com_port = "COM2", .sysnum = 77, .baud = 1, .stopbit = 2, .period_index = 5};
     dev.res = dev.kol_step = dev.por_step = 0;
 
     ASSERT_TRUE(settings().open_or_create());
@@ -97,7 +97,7 @@ TEST_F(SettingsFileTest, SecondStartLoadsTheFirstStartFile) {
     EXPECT_EQ(link.Com_port, "COM1");
     EXPECT_EQ(link.sysnum, 5);
     EXPECT_EQ(link.baud, 9600u);
-    EXPECT_EQ(link.scor, 2);
+    EXPECT_EQ(link.scor(), 2);
     EXPECT_EQ(link.parity, 0);
     EXPECT_EQ(link.stopbit, 1);
     EXPECT_EQ(link.period_index, 1);
@@ -124,7 +124,7 @@ TEST_F(SettingsFileTest, OnlyPortTwoTakesTheLoadDefaultsAndCloseAddsTheLinkPartO
     EXPECT_EQ(sel.port, 1);
     EXPECT_EQ(link.sysnum, 1);
     EXPECT_EQ(link.baud, 9600u);
-    EXPECT_EQ(link.scor, 2);
+    EXPECT_EQ(link.scor(), 2);
     EXPECT_EQ(link.parity, 0);
     EXPECT_EQ(link.stopbit, 1);
     EXPECT_EQ(link.period_index, 2);
@@ -201,7 +201,7 @@ TEST_F(SettingsFileTest, LoadedValues) {
         {"LF line ends", "[связь]\nНОМЕР=9\n", sysnum, 9},
 
         {"speed 14400", link_section + "СКОРОСТЬ=14400", [](const Loaded& l) -> int64_t { return l.link.baud; }, 14400},
-        {"speed 14400: code 0", link_section + "СКОРОСТЬ=14400", [](const Loaded& l) -> int64_t { return l.link.scor; }, 0},
+        {"speed 14400: code 0", link_section + "СКОРОСТЬ=14400", [](const Loaded& l) -> int64_t { return l.link.scor(); }, 0},
         {"speed 14400: none selected", link_section + "СКОРОСТЬ=14400", [](const Loaded& l) -> int64_t { return l.sel.speed; }, -1},
         {"speed 115200 selected", link_section + "СКОРОСТЬ=115200", [](const Loaded& l) -> int64_t { return l.sel.speed; }, 5},
         {"negative speed keeps 32 bits", link_section + "СКОРОСТЬ=-1", [](const Loaded& l) -> int64_t { return l.link.baud; }, 4294967295},

@@ -205,8 +205,8 @@ TEST_F(ThreeDevices, RowsFollowTheLineAndASilentDeviceGoesGreyUntilItAnswers) {
     EXPECT_GE(row_of(overview, 7).failures, 1u);
 
     // 3 and 12 go on answering while 7 stays silent.
-    const QDateTime answered3 = row_of(overview, 3).last_answer;
-    const QDateTime answered12 = row_of(overview, 12).last_answer;
+    const auto answered3 = row_of(overview, 3).last_answer;
+    const auto answered12 = row_of(overview, 12).last_answer;
     const int rounds = overview.poller().rounds_done();
     ASSERT_TRUE(wait_rounds(overview, rounds + 2));
     EXPECT_GT(row_of(overview, 3).last_answer, answered3);
@@ -241,7 +241,7 @@ TEST_F(ThreeDevices, ClosingGivesTheMainWindowItsAddressSpeedStateAndPollingBack
     const TLinkSettings& now = glav().link_settings();
     EXPECT_EQ(now.sysnum, 3);
     EXPECT_EQ(now.baud, 9600u);
-    EXPECT_EQ(now.scor, 2);
+    EXPECT_EQ(now.scor(), 2);
     EXPECT_EQ(now.RIT, settings.RIT);
     EXPECT_EQ(now.tout_before, settings.tout_before);
     EXPECT_EQ(glav().device().izmproc, izmproc);

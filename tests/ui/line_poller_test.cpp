@@ -15,20 +15,19 @@ struct DevicesCase {
     const char* what;
     std::vector<std::pair<uint8_t, uint8_t>> known;  // address, speed code
     uint8_t sysnum;
-    uint32_t baud;
-    uint8_t scor;
+    uint32_t baud;  // the PC side's one speed
     std::vector<std::pair<uint8_t, uint8_t>> polled;
 };
 
 TEST(LinePollerDevices, EachKnownAddressAndTheCurrentOneAtTheSpeedTheMainWindowTalksToIt) {
     const DevicesCase cases[] = {
-        {"current among the known", {{3, 2}, {7, 2}}, 7, 9600, 2, {{3, 2}, {7, 2}}},
-        // After a device search the activation remembers the code of the
-        // list although the port is at the speed the search found.
-        {"current found at another speed", {{3, 2}, {12, 2}}, 12, 19200, 2, {{3, 2}, {12, 3}}},
-        {"current not known yet", {{3, 2}}, 5, 115200, 2, {{3, 2}, {5, 6}}},
-        {"current at a speed outside the table", {}, 5, 14400, 1, {{5, 1}}},
-        {"known at the top of the range", {{247, 4}}, 1, 9600, 2, {{1, 2}, {247, 4}}},
+        {"current among the known", {{3, 2}, {7, 2}}, 7, 9600, {{3, 2}, {7, 2}}},
+        // The user may have chosen another speed since the device's was remembered.
+        {"current found at another speed", {{3, 2}, {12, 2}}, 12, 19200, {{3, 2}, {12, 3}}},
+        {"current not known yet", {{3, 2}}, 5, 115200, {{3, 2}, {5, 6}}},
+        {"current at a speed outside the table, known from a search", {{5, 1}}, 5, 14400, {{5, 1}}},
+        {"current at a speed outside the table, unknown", {}, 5, 14400, {}},
+        {"known at the top of the range", {{247, 4}}, 1, 9600, {{1, 2}, {247, 4}}},
     };
     for (const DevicesCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -37,7 +36,6 @@ TEST(LinePollerDevices, EachKnownAddressAndTheCurrentOneAtTheSpeedTheMainWindowT
         TLinkSettings s;
         s.sysnum = c.sysnum;
         s.baud = c.baud;
-        s.scor = c.scor;
         std::vector<std::pair<uint8_t, uint8_t>> polled;
         for (const OverviewRow& row : LinePoller::devices_on_line(adr_scor, s)) polled.emplace_back(row.address, row.speed_code);
         EXPECT_EQ(polled, c.polled);
@@ -47,12 +45,15 @@ TEST(LinePollerDevices, EachKnownAddressAndTheCurrentOneAtTheSpeedTheMainWindowT
 struct PollerOnFakePort : CoreFixture {
     std::array<uint8_t, 248> adr_scor{};
     int exclusive_runs = 0;
+    SilentObserver shown;
     OverviewLine line() {
-        return OverviewLine{ls, dev, master, adr_scor, [this](const std::function<void()>& body) {
+        return OverviewLine{core, adr_scor,
+                            [this](const std::function<void()>& body) {
                                 ++exclusive_runs;
                                 body();
                                 return true;
-                            }};
+                            },
+                            shown};
     }
 };
 

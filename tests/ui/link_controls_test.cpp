@@ -62,7 +62,7 @@ TEST_F(LinkControls, ListChoicesChangeOnlyTheSettings) {
     const TLinkSettings& s = glav.link_settings();
     EXPECT_EQ(s.Com_port, "COM2");
     EXPECT_EQ(s.baud, 115200u);
-    EXPECT_EQ(s.scor, 6);
+    EXPECT_EQ(s.scor(), 6);
     EXPECT_EQ(s.parity, 2);
     EXPECT_EQ(s.stopbit, 2);
     // The port was not set up again: COM2 does not exist, which would have shown.

@@ -28,13 +28,13 @@ TEST(PacketMonitor, ShowsASevenByteReplyAndThenNoReply) {
     TFglav& glav = run.glav();
     ASSERT_TRUE(run.show_and_wait(1));
 
-    glav.master().read_registers(fn::read_holding, reg::address, 1);
+    glav.master().read_registers(glav.master().settings().sysnum, fn::read_holding, reg::address, 1);
     glav.show_packets();
     EXPECT_EQ(line_of(glav.LBtuda), "05 03 08 00 00 01 87 EE ");
     EXPECT_EQ(line_of(glav.LBsuda), "05 03 02 00 05 89 87  dl=7");
 
     glav.link_settings().sysnum = 9;  // nobody there
-    glav.master().read_registers(fn::read_holding, reg::address, 1);
+    glav.master().read_registers(glav.master().settings().sysnum, fn::read_holding, reg::address, 1);
     glav.show_packets();
     EXPECT_EQ(line_of(glav.LBtuda).toStdString(), hex_text(read_request(9, 3, 0x0800, 1)) + " ");
     EXPECT_EQ(line_of(glav.LBsuda), "нет ответа");

@@ -97,7 +97,7 @@ TEST_F(ParametersPage, PauseBoxesFollowThePickedSpeedAndTheToolsSpeedWhenShownAg
 
     // A speed code the table has no row for shows as its number, with no pauses.
     for (const uint8_t code : {uint8_t{0}, uint8_t{7}, uint8_t{255}}) {
-        glav.link_settings().scor = code;
+        glav.link_settings().baud = speed_array[code];
         glav.ToolButton10->trigger();
         glav.ToolButton9->trigger();
         EXPECT_EQ(page.Eint_cur_scor->text(), QString::number(code));
@@ -112,7 +112,7 @@ TEST_F(ParametersPage, SpeedReadMovesTheListButNotTheChoiceOrThePauses) {
     EXPECT_EQ(page.CBint_scor->currentText(), "9600");
     EXPECT_EQ(page.int_scor, 1);
     EXPECT_EQ(pauses(page), (QStringList{"4", "8", "10"}));
-    EXPECT_EQ(glav.link_settings().scor, 2);
+    EXPECT_EQ(glav.link_settings().scor(), 2);
     EXPECT_EQ(glav.ListBox1->count(), 0);
 }
 

@@ -34,7 +34,7 @@ TEST(SpeedMemory, ADeviceFoundAtAnotherSpeedIsRememberedAtTheSpeedItAnsweredAt) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return glav.activation_count() >= 2; }, 10000));
     ASSERT_EQ(glav.link_settings().sysnum, 12);
     ASSERT_EQ(glav.link_settings().baud, 19200u);
-    EXPECT_EQ(glav.link_settings().scor, 2) << "no search changes the speed code";
+    EXPECT_EQ(glav.link_settings().scor(), 2) << "no search changes the speed code";
     EXPECT_EQ(glav.adr_scor()[3], 2);
     EXPECT_EQ(glav.adr_scor()[12], 3) << "the code of 19200 bit/s, where 12 answered the activation";
 
@@ -54,7 +54,7 @@ TEST(SpeedMemory, ADeviceFoundAtAnotherSpeedIsRememberedAtTheSpeedItAnsweredAt) 
     const OverviewRow* row12 = row_of(*overview, 12);
     ASSERT_NE(row12, nullptr);
     EXPECT_EQ(OverviewModel::cell_text(*row12, OverviewModel::speed).toStdString(), "19200");
-    EXPECT_FALSE(row12->silent) << row12->failure_text.toStdString();
+    EXPECT_FALSE(row12->silent) << row12->failure_text;
     overview->close();
 }
 

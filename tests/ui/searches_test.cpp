@@ -314,7 +314,7 @@ TEST(SpeedSearch, FindsADeviceAt19200AndOpensThePortThere) {
     EXPECT_EQ(lines.back(), "№5 ответил на 19200  [ Pb=0, Sb=1 ]");
     EXPECT_EQ(glav.StatusBar1[5]->text(), " Ответил на Скорость Обмена: 19200");
     EXPECT_EQ(glav.link_settings().baud, 19200u);
-    EXPECT_EQ(glav.link_settings().scor, 2) << "no search changes the speed code";
+    EXPECT_EQ(glav.link_settings().scor(), 2) << "no search changes the speed code";
     EXPECT_EQ(glav.adr_scor()[5], 3);
     EXPECT_EQ(tool.port().line.baud, 19200u);
     EXPECT_TRUE(tool.boxes.shown.empty());

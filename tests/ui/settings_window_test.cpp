@@ -94,7 +94,7 @@ TEST_P(LoadedFile, SetsTheLinkSettingsAndTheSelections) {
     EXPECT_EQ(glav.CBport->currentIndex(), c.port_entry);
     EXPECT_EQ(s.sysnum, c.sysnum);
     EXPECT_EQ(s.baud, c.baud);
-    EXPECT_EQ(s.scor, c.scor);
+    EXPECT_EQ(s.scor(), c.scor);
     EXPECT_EQ(glav.CBscor->currentIndex(), c.speed_entry);
     EXPECT_EQ(s.parity, 0);
     EXPECT_EQ(glav.CBparity->currentIndex(), 0);

@@ -35,7 +35,7 @@ public:
     // Nothing was sent since the mark: the next request heard is a read of
     // the address register that the test sends itself.
     bool nothing_sent(TFglav& glav) {
-        glav.master().read_registers(3, 0x0800, 1);
+        glav.master().read_registers(glav.master().settings().sysnum, 3, 0x0800, 1);
         return take(1) == std::vector<std::string>{hex_text(read_request(glav.link_settings().sysnum, 3, 0x0800, 1))};
     }
 

@@ -24,7 +24,7 @@
 
 #include "U_about/TFabout.h"
 #include "pages/calibration_page.h"
-#include "U_main/device_exchange.h"
+#include "session/device_exchange.h"
 #include "U_main/help_contexts.h"
 #include "U_main/help_opening.h"
 #include "U_main/monitor_layout.h"
@@ -48,6 +48,8 @@
 #include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
+#include "session/activation.h"
+#include "session/device_reads.h"
 
 namespace {
 constexpr int kClockMs = 1000;
@@ -174,7 +176,7 @@ void TFglav::FormCreate() {
     shown_page_ = 0;
     help_.reset();
     CBport->setCurrentIndex(0);
-    select_speed(settings_.scor - 1);
+    select_speed(settings_.scor() - 1);
     select_parity(settings_.parity);
     select_stopbit(settings_.stopbit - 1);
     Esysnum->setText(QString::number(settings_.sysnum));
@@ -304,6 +306,25 @@ private:
 
 }  // namespace
 
+// The readings page shows the groups; the top row shows the name and version.
+struct TFglav::ActivationView : IDeviceView {
+    ReadingsController& readings;
+    TFglav& window;
+    ActivationView(ReadingsController& r, TFglav& w) : readings(r), window(w) {}
+    void switches_read(const TDeviceState& d) override { readings.switches_read(d); }
+    void display_read(const TDeviceState& d) override { readings.display_read(d); }
+    void mode_read(const TDeviceState& d) override { readings.mode_read(d); }
+    void keys_read(const TDeviceState& d) override { readings.keys_read(d); }
+    void settings_read(const TDeviceState& d) override { readings.settings_read(d); }
+    void measurement_read(const TDeviceState& d) override { readings.measurement_read(d); }
+    void full_query_ended(bool all) override { readings.full_query_ended(all); }
+    void address_read_failed() override { readings.address_read_failed(); }
+    void name_read(const std::optional<std::string>& text) override { window.show_device_text(text, window.Ed_name); }
+    void version_read(const std::optional<std::string>& text) override {
+        window.show_device_text(text, window.Ed_version);
+    }
+};
+
 void TFglav::request_activation() {
     activation_requested_ = true;
     // Outside the window system's focus handling; it may open message boxes.
@@ -329,27 +350,16 @@ void TFglav::FormActivate() {
     const bool first = activation_count_ == 0;
     if (first) repaint();
     const HeldUpdates held(first ? this : nullptr);
+    // A search or the overview may have left another device or speed
+    // current: the left column shows what the activation talks to.
     Esysnum->setText(QString::number(settings_.sysnum));
     UpDown_adr->set_position(settings_.sysnum);
     Ecur_sysnum->setText(QString::number(settings_.sysnum));
+    select_speed(settings_.scor() - 1);
     CBtime_opros->setCurrentIndex(settings_.period_index < CBtime_opros->count() ? settings_.period_index : -1);
 
-    core_.link.set_speed(settings_.scor);
-    core_.link.set_last_init_result(core_.link.init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity,
-                                                         settings_.stopbit, settings_.bytesize));
-
-    if (core_.master.read_address() == rc::ok) {
-        // The valid reply has just set sysnum to the address the device
-        // reports. It answered at the port's speed, which after a search
-        // need not be that of scor: remember the speed it answered at.
-        const uint8_t answered_at = speed_to_code(settings_.baud);
-        adr_scor_[settings_.sysnum] = answered_at != 0 ? answered_at : settings_.scor;
-        readings_->query_all();
-        Ed_nameClick();
-        Ed_versionClick();
-    } else {
-        readings_->report_query_failed();
-    }
+    ActivationView view{*readings_, *this};
+    activate(core_, adr_scor_, *exchange_, view);
 
     show_link_summary();
     polling_->set_opros_interval(polling_->polling_second_ms());
@@ -410,10 +420,7 @@ void TFglav::FormClose() {
 
 void TFglav::CBportChange(int index) { settings_.Com_port = CBport->itemText(index).toStdString(); }
 
-void TFglav::CBscorChange(int index) {
-    settings_.baud = CBscor->itemText(index).toUInt();
-    settings_.scor = static_cast<uint8_t>(index + 1);
-}
+void TFglav::CBscorChange(int index) { settings_.baud = CBscor->itemText(index).toUInt(); }
 
 void TFglav::CBparityChange(int index) { settings_.parity = static_cast<uint8_t>(index); }
 
@@ -427,9 +434,7 @@ void TFglav::EsysnumChange() { Ecur_sysnum->setText(QString::number(settings_.sy
 
 void TFglav::BinitportClick() {
     run_exclusive([this] {
-        core_.link.set_speed(settings_.scor);
-        core_.link.init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity, settings_.stopbit,
-                                 settings_.bytesize);
+        set_up_port(core_);
         write_init_list();
     });
 }
@@ -474,13 +479,18 @@ void TFglav::N_aboutClick() {
 
 // --- Name and version ----------------------------------------------------
 
-void TFglav::Ed_nameClick() { read_device_text(reg::name, 3, Ed_name); }
+void TFglav::Ed_nameClick() {
+    ActivationView view{*readings_, *this};
+    read_name(*exchange_, settings_.sysnum, view);
+}
 
-void TFglav::Ed_versionClick() { read_device_text(reg::version, 5, Ed_version); }
+void TFglav::Ed_versionClick() {
+    ActivationView view{*readings_, *this};
+    read_version(*exchange_, settings_.sysnum, view);
+}
 
-void TFglav::read_device_text(uint16_t first, uint16_t count, QLineEdit* box) {
-    if (exchange_->read(fn::read_input_regs, first, count) == rc::ok)
-        box->setText(QString::fromStdString(cp1251_to_utf8(dev_.text)));
+void TFglav::show_device_text(const std::optional<std::string>& text, QLineEdit* box) {
+    if (text) box->setText(QString::fromStdString(cp1251_to_utf8(*text)));
     box->repaint();
 }
 

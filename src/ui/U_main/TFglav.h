@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "U_main/help_opening.h"
 #include "U_main/window_context.h"
@@ -239,7 +241,9 @@ private:
     // Readings shown outside the pages
     void Ed_nameClick();
     void Ed_versionClick();
-    void read_device_text(uint16_t first, uint16_t count, QLineEdit* box);
+    void show_device_text(const std::optional<std::string>& text, QLineEdit* box);
+    // The readings page's groups, and the name and version in the top row.
+    struct ActivationView;
 
     // The monitor, the exchange helper and the context, then the pages'
     // controllers, the polling cycle and the searches over them.

@@ -13,6 +13,7 @@
 #include "pages/readings_controller.h"
 #include "widgets/up_down.h"
 #include "overview/TFobzor.h"
+#include "U_main/packet_monitor.h"
 #include "platform/busy_input_guard.h"
 
 void TFglav::add_line_overview() {
@@ -33,7 +34,7 @@ TFobzor* TFglav::obzor() const { return obzor_.data(); }
 
 void TFglav::N_obzorClick() {
     if (obzor_ || guard_.busy()) return;
-    OverviewLine line{core_.settings, core_.dev, core_.master, adr_scor_,
+    OverviewLine line{core_, adr_scor_,
                       [this](const std::function<void()>& body) {
                           bool ran = false;
                           run_exclusive([&] {
@@ -42,7 +43,7 @@ void TFglav::N_obzorClick() {
                           });
                           return ran;
                       },
-                      [this] { show_packets(); }};
+                      *monitor_};
     OverviewHooks hooks;
     hooks.main_window = this;
     hooks.polling_second_ms = polling_second_ms();
@@ -59,6 +60,7 @@ void TFglav::N_obzorClick() {
         core_.settings.baud = baud;
         Esysnum->setText(QString::number(address));
         UpDown_adr->set_position(address);
+        select_speed(core_.settings.scor() - 1);
         show_page(0);
         run_exclusive([this] {
             const TLinkSettings& s = core_.settings;

@@ -4,13 +4,14 @@
 #include <cstddef>
 
 #include "link/exchange_buffers.h"
+#include "session/session_observer.h"
 
 class QLabel;
 class QListWidget;
 
 // The packet monitor, the information list and the status bar panels of the
-// main window, as the handlers write to them.
-class PacketMonitor {
+// main window, as the handlers and the device operations write to them.
+class PacketMonitor : public ISessionObserver {
 public:
     PacketMonitor(const TExchange& ex, QListWidget* sent, QListWidget* received, QListWidget* info_list,
                   const std::array<QLabel*, 6>& panels)
@@ -20,6 +21,9 @@ public:
     void show_packets();
     // Appends without showing, selecting, scrolling or repainting the list.
     void info(const QString& text);
+    // What the device operations show as they go.
+    void exchange_shown() override { show_packets(); }
+    void info(const std::string& text) override { info(QString::fromStdString(text)); }
     QListWidget* info_list() const { return info_list_; }
     QListWidget* sent_list() const { return sent_; }
     QListWidget* received_list() const { return received_; }

@@ -5,13 +5,10 @@
 
 #include "platform/busy_input_guard.h"
 #include "protocol/core.h"
+#include "session/device_exchange.h"
+#include "session/speed_memory.h"
 
-class DeviceExchange;
 class PacketMonitor;
-
-// The speed code at which each address 1..247 last answered, 0 for none;
-// index 0 is unused. Never saved.
-using AdrScor = std::array<uint8_t, 248>;
 
 // What the page controllers, the searches and the polling cycle share, handed
 // in by the main window: they reach the core, the monitor and one another's
@@ -24,6 +21,8 @@ struct WindowContext {
     BusyInputGuard& guard;
     PacketMonitor& monitor;
     DeviceExchange& exchange;
+    // The address the window works with: every operation of a page goes there.
+    uint8_t device() const { return core.settings.sysnum; }
     // A handler that talks to the device runs alone, with the user's input
     // held back; one that comes meanwhile is dropped.
     std::function<void(const std::function<void()>&)> run_exclusive;

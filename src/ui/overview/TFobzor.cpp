@@ -24,8 +24,8 @@ TFobzor::TFobzor(OverviewLine line, OverviewHooks hooks)
     : QWidget(hooks.main_window, Qt::Window),
       line_(line),
       hooks_(std::move(hooks)),
-      saved_settings_(line.settings),
-      saved_device_(line.device),
+      saved_settings_(line.core.settings),
+      saved_device_(line.core.dev),
       poller_(line, this) {
     setObjectName(QStringLiteral("Fobzor"));
     setWindowTitle(QStringLiteral("обзор линии"));
@@ -47,7 +47,7 @@ void TFobzor::build() {
     CBperiod = new QComboBox(this);
     CBperiod->setObjectName(QStringLiteral("CBperiod"));
     for (int32_t seconds : period_table) CBperiod->addItem(QString::number(seconds));
-    const int index = line_.settings.period_index < period_table.size() ? line_.settings.period_index : 1;
+    const int index = line_.core.settings.period_index < period_table.size() ? line_.core.settings.period_index : 1;
     CBperiod->setCurrentIndex(index);
     CBperiod->setAccessibleName(period_label->text());
     period_label->setBuddy(CBperiod);
@@ -175,13 +175,13 @@ void TFobzor::hand_back(bool reopen_port) {
     handed_back_ = true;
     poller_.stop();
     csv_.close();
-    line_.settings = saved_settings_;
-    line_.device = saved_device_;
+    line_.core.settings = saved_settings_;
+    line_.core.dev = saved_device_;
     if (reopen_port) {
         // As the activation sets the port up: the time-outs and pauses of
         // the speed code, the port at the speed.
-        line_.run_exclusive([this] { line_.master.link().set_speed(line_.settings.scor); });
-        line_.settings = saved_settings_;
+        line_.run_exclusive([this] { line_.core.link.set_speed(line_.core.settings.scor()); });
+        line_.core.settings = saved_settings_;
     }
     if (main_was_polling_ && hooks_.resume_polling) hooks_.resume_polling();
 }

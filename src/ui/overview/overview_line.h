@@ -4,27 +4,25 @@
 #include <cstdint>
 #include <functional>
 
-#include "link/link_settings.h"
-#include "protocol/device_state.h"
-#include "protocol/modbus_master.h"
+#include "protocol/core.h"
+#include "session/session_observer.h"
+#include "session/speed_memory.h"
 
 class QWidget;
 
-// What the line overview borrows from the main window: the one link
-// settings, device state and master (with its link and exchange buffers),
-// the per-address speed memory, and the window's way of running an exchange
-// alone. Everything is passed in, so the overview owns no state of the line.
+// What the line overview borrows from the main window: the one core (link
+// settings, device state, link and master), the per-address speed memory,
+// the window's way of running an exchange alone, and the monitor that shows
+// each exchange. Everything is passed in, so the overview owns no state of
+// the line.
 struct OverviewLine {
-    TLinkSettings& settings;
-    TDeviceState& device;
-    ModbusMaster& master;
-    const std::array<uint8_t, 248>& adr_scor;  // speed code per address 1..247, 0 for none
+    Core& core;
+    const AdrScor& adr_scor;
     // Runs the body as the window runs its own handlers: alone on the line,
     // user input held back. False when another operation holds the line and
     // the body did not run.
     std::function<bool(const std::function<void()>& body)> run_exclusive;
-    // Shows the last request and reply in the packet monitor; may be empty.
-    std::function<void()> show_packets = {};
+    ISessionObserver& observer;
 };
 
 // The rest of what the overview window needs from the main window.

@@ -1,5 +1,7 @@
 #include "overview/overview_model.h"
 
+#include <QDateTime>
+
 #include <QBrush>
 #include <QPalette>
 #include <array>
@@ -32,17 +34,21 @@ QString OverviewModel::cell_text(const OverviewRow& row, int column) {
     switch (column) {
         case address: return QString::number(row.address);
         case speed: return QString::number(speed_array[row.speed_code]);
-        case name: return row.name;
-        case version: return row.version;
+        case name: return QString::fromStdString(row.name);
+        case version: return QString::fromStdString(row.version);
         case percent: return row.measured ? measured_text(as_single(v.izmproc)).trimmed() : QString();
         case value:
             return row.measured ? measured_text(as_single(v.izmznach)).trimmed() + QStringLiteral(" ТЕ") : QString();
         case step: return row.measured ? step_text(v.step, v.tew, v.res, StepBase::full_query).trimmed() : QString();
         case keys: return row.keys_read ? key_text(v.key_K1) + QStringLiteral(" / ") + key_text(v.key_K2) : QString();
         case last_answer:
-            return row.last_answer.isValid() ? row.last_answer.toString(QStringLiteral("HH:mm:ss")) : QString();
+            if (!row.last_answer) return {};
+            return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      row.last_answer->time_since_epoch())
+                                                      .count())
+                .toString(QStringLiteral("HH:mm:ss"));
         case failures: return QString::number(row.failures);
-        case last_failure: return row.failure_text;
+        case last_failure: return QString::fromStdString(row.failure_text);
         default: return {};
     }
 }

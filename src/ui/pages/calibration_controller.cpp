@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "widgets/click_filter.h"
-#include "U_main/device_exchange.h"
+#include "session/device_exchange.h"
 #include "U_main/packet_monitor.h"
 #include "pages/calibration_page.h"
 #include "texts/number_texts.h"
@@ -17,19 +17,12 @@
 #include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
+#include "session/calibration_steps.h"
+#include "session/setting_writes.h"
 
 namespace {
-// The user reads the stored code, then has this long before measuring.
-constexpr unsigned kReferenceWaitMs = 2000;
-
-struct HalfRegisters {
-    uint16_t code;        // the calibration code, two holding registers
-    const char* written;  // ST_otvet after a successful write
-};
-constexpr HalfRegisters kHalves[2] = {
-    {reg::cal0, "0%  OK!"},
-    {reg::cal100, "100% OK!"},
-};
+// ST_otvet after a successful write of each half.
+constexpr const char* kWritten[2] = {"0%  OK!", "100% OK!"};
 
 // A 16-bit half of a two-register value: four upper-case hex digits.
 QString hex_word(uint16_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
@@ -86,7 +79,7 @@ void CalibrationController::TabSheet3Show() {
 }
 
 void CalibrationController::read_cal_enable() {
-    if (ctx_.exchange.read(fn::read_holding, reg::cal_enable, 1) != rc::ok) return;
+    if (ctx_.exchange.read(ctx_.device(), fn::read_holding, reg::cal_enable, 1) != rc::ok) return;
     // A value the list has no entry for selects nothing.
     QComboBox* flag = page_.CBenable_calibr;
     flag->setCurrentIndex(ctx_.core.dev.cal_enable < flag->count() ? ctx_.core.dev.cal_enable : -1);
@@ -98,7 +91,7 @@ void CalibrationController::SBizm_enableClick() {
         ctx_.messages.show_message("не выбрано, разрешена или запрещена калибровка от ПК; ничего не отправлено");
         return;
     }
-    ctx_.exchange.write(reg::cal_enable, {static_cast<uint16_t>(index)});
+    write_cal_enable(ctx_.exchange, ctx_.device(), static_cast<uint8_t>(index));
 }
 
 void CalibrationController::B_cal0_oldClick() { read_calibration_code(0); }
@@ -111,30 +104,27 @@ void CalibrationController::SB_save_cal100Click() { save_calibration_code(1); }
 // Steps 1 and 5.
 void CalibrationController::read_calibration_code(int half) {
     CalibrationHalf& h = page_.halves[half];
-    const uint16_t first = kHalves[half].code;
-    if (ctx_.exchange.read(fn::read_holding, first, 2) != rc::ok) return;
-    const uint32_t stored = half == 0 ? ctx_.core.dev.cal0 : ctx_.core.dev.cal100;
+    if (::read_calibration_code(ctx_.exchange, ctx_.device(), half) != rc::ok) return;
+    const uint32_t stored = stored_calibration_code(ctx_.core.dev, half);
     show_words(stored, h.old_high, h.old_low);
     h.old_code->setText(QString::number(stored));
     h.old_code->repaint();
     h.set_reference->setEnabled(true);
     // Time for the user to set the reference before measuring is offered.
-    ctx_.sleep.sleep_ms(kReferenceWaitMs);
+    ctx_.sleep.sleep_ms(calibration::reference_wait_ms);
     h.measure->setEnabled(true);
 }
 
 // Steps 3 and 7.
 void CalibrationController::measure_calibration_count(int half) {
     CalibrationHalf& h = page_.halves[half];
-    if (ctx_.exchange.read(fn::read_input_regs, reg::izm_imp, 2) == rc::ok) {
-        h.new_count->setText(QString::number(ctx_.core.dev.izm_imp) + QStringLiteral(" импульсов"));
-        show_words(ctx_.core.dev.izm_imp, h.new_high, h.new_low);
-        // The whole input block, not shown in the monitor: the measured value
-        // and a fresh pulse count.
-        const uint8_t code = ctx_.core.master.read_measurement_block();
-        if (code != rc::ok) {
-            ctx_.monitor.info(QString::fromStdString(packet_dump(code, ctx_.core.ex)));
-        } else {
+    const auto show_count = [&h](const TDeviceState& dev) {
+        h.new_count->setText(QString::number(dev.izm_imp) + QStringLiteral(" импульсов"));
+        show_words(dev.izm_imp, h.new_high, h.new_low);
+    };
+    bool block_read = false;
+    if (::measure_calibration_count(ctx_.exchange, ctx_.device(), show_count, block_read) == rc::ok) {
+        if (block_read) {
             page_.LEcal_proc->setText(measured_text(static_cast<double>(as_single(ctx_.core.dev.izmproc))));
             page_.LEcal_te->setText(measured_text(static_cast<double>(as_single(ctx_.core.dev.izmznach))));
         }
@@ -150,15 +140,13 @@ void CalibrationController::measure_calibration_count(int half) {
 void CalibrationController::save_calibration_code(int half) {
     CalibrationHalf& h = page_.halves[half];
     read_cal_enable();  // shown only; the write goes ahead whatever it says
-    const uint16_t first = kHalves[half].code;
-    const uint16_t words[2] = {static_cast<uint16_t>(h.measured >> 16), static_cast<uint16_t>(h.measured & 0xFFFF)};
-    if (ctx_.exchange.write(first, {words[0], words[1]}, DeviceExchange::Report::message_box) == rc::ok)
-        page_.ST_otvet->setText(QString::fromUtf8(kHalves[half].written));
+    if (::save_calibration_code(ctx_.exchange, ctx_.device(), half, h.measured) == rc::ok)
+        page_.ST_otvet->setText(QString::fromUtf8(kWritten[half]));
     show_cal_display();
 }
 
 void CalibrationController::show_cal_display() {
-    if (ctx_.exchange.read_display(DeviceExchange::Report::message_box) != rc::ok) return;
+    if (ctx_.exchange.read_display(ctx_.device(), DeviceExchange::Report::message_box) != rc::ok) return;
     // Two characters per position, leftmost first.
     QLineEdit* const positions[] = {page_.Ecal_CI4, page_.Ecal_CI3, page_.Ecal_CI2, page_.Ecal_CI1};
     const std::string& text = ctx_.core.dev.text;

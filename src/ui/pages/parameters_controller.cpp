@@ -10,16 +10,17 @@
 #include <limits>
 #include <optional>
 
-#include "U_main/device_exchange.h"
+#include "session/device_exchange.h"
 #include "U_main/packet_monitor.h"
 #include "pages/parameters_page.h"
 #include "widgets/up_down.h"
 #include "link/speed_table.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
+#include "session/setting_writes.h"
 
 namespace {
-constexpr int kFirstRes = 5;  // CBust_res lists 5..20
+constexpr int kFirstRes = setting_range::res_min;  // CBust_res lists R from its lowest
 constexpr unsigned kStepsMin = 2, kStepsMax = 99;
 constexpr unsigned kAddressMin = 1, kAddressMax = 247;
 
@@ -106,12 +107,16 @@ void ParametersController::TabSheet2Show() {
     page_.CBint_stopbit->setCurrentIndex(page_.int_stopbit - 1);
     page_.Eint_sysnum->setText(QString::number(page_.int_sysnum));
 
-    page_.Eint_cur_parity->setText(QString::number(ctx_.core.settings.parity));
-    page_.Eint_cur_stopbit->setText(QString::number(ctx_.core.settings.stopbit));
-    page_.Eint_cur_scor->setText(speed_text(ctx_.core.settings.scor));
-    page_.Eint_cur_sysnum->setText(QString::number(ctx_.core.settings.sysnum));
+    // The device's interface as it last reported it; where it has not yet,
+    // the PC side's settings, at which it answers.
+    const TDeviceState& dev = ctx_.core.dev;
+    const TLinkSettings& pc = ctx_.core.settings;
+    page_.Eint_cur_parity->setText(QString::number(dev.reported_parity.value_or(pc.parity)));
+    page_.Eint_cur_stopbit->setText(QString::number(dev.reported_stopbit.value_or(pc.stopbit)));
+    page_.Eint_cur_scor->setText(speed_text(dev.reported_scor.value_or(pc.scor())));
+    page_.Eint_cur_sysnum->setText(QString::number(dev.reported_sysnum.value_or(pc.sysnum)));
 
-    show_pauses(ctx_.core.settings.scor);
+    show_pauses(dev.reported_scor.value_or(pc.scor()));
     ctx_.monitor.info_list()->show();
 }
 
@@ -130,7 +135,7 @@ void ParametersController::show_pauses(unsigned code) {
 // --- Reads: one holding register each -------------------------------------
 
 void ParametersController::read_parameter(uint16_t start, const std::function<void()>& show_value) {
-    if (ctx_.exchange.read(fn::read_holding, start, 1) == rc::ok) show_value();
+    if (ctx_.exchange.read(ctx_.device(), fn::read_holding, start, 1) == rc::ok) show_value();
 }
 
 void ParametersController::B_read_resClick() {
@@ -151,20 +156,22 @@ void ParametersController::B_read_porstepClick() {
 // The list follows the device; the choice to write and the pause boxes stay.
 void ParametersController::Bread_scorClick() {
     read_parameter(reg::speed, [this] {
-        page_.CBint_scor->setCurrentIndex(known_speed(ctx_.core.settings.scor) ? ctx_.core.settings.scor - 1 : -1);
+        const unsigned code = ctx_.core.dev.reported_scor.value_or(0);
+        page_.CBint_scor->setCurrentIndex(known_speed(code) ? static_cast<int>(code) - 1 : -1);
     });
 }
 
 void ParametersController::Bread_parityClick() {
-    read_parameter(reg::parity, [this] { page_.Eint_cur_parity->setText(QString::number(ctx_.core.settings.parity)); });
+    read_parameter(reg::parity, [this] { page_.Eint_cur_parity->setText(QString::number(ctx_.core.dev.reported_parity.value_or(0))); });
 }
 
 void ParametersController::Bread_stopbitClick() {
-    read_parameter(reg::stopbit, [this] { page_.Eint_cur_stopbit->setText(QString::number(ctx_.core.settings.stopbit)); });
+    read_parameter(reg::stopbit, [this] { page_.Eint_cur_stopbit->setText(QString::number(ctx_.core.dev.reported_stopbit.value_or(0))); });
 }
 
 void ParametersController::Bread_sysnumClick() {
-    read_parameter(reg::address, [this] { page_.Eint_cur_sysnum->setText(QString::number(ctx_.core.settings.sysnum)); });
+    read_parameter(reg::address,
+                   [this] { page_.Eint_cur_sysnum->setText(QString::number(ctx_.core.dev.reported_sysnum.value_or(0))); });
 }
 
 // --- Writes -------------------------------------------------------------------
@@ -176,8 +183,7 @@ void ParametersController::SB_izmresClick() {
         return;
     }
     const auto res = static_cast<uint8_t>(index + kFirstRes);
-    if (ctx_.exchange.write(reg::res, {res}) != rc::ok) return;
-    ctx_.core.dev.res = res;
+    if (write_res(ctx_.exchange, ctx_.device(), res) != rc::ok) return;
     page_.Ecur_res->setText(QString::number(res));
     page_.Ecur_res->repaint();
     readings_res_->setText(QString::number(res));
@@ -197,7 +203,7 @@ void ParametersController::SBint_write_sysnumClick() {
     }
     page_.int_sysnum = static_cast<uint8_t>(*typed);
     // The reply comes from the address in use when the request went out.
-    if (ctx_.exchange.write(reg::address, {page_.int_sysnum}) != rc::ok) return;
+    if (write_address(ctx_.exchange, ctx_.device(), page_.int_sysnum) != rc::ok) return;
     ctx_.core.settings.sysnum = page_.int_sysnum;
     page_.Eint_cur_sysnum->setText(QString::number(ctx_.core.settings.sysnum));
     address_written_();

@@ -18,6 +18,7 @@
 #include "pages/readings_controller.h"
 #include "link/speed_table.h"
 #include "protocol/result_codes.h"
+#include "session/polling_tick.h"
 
 namespace {
 const QString kRequestHint = QStringLiteral(" Для обновления информации нажмите кнопку \"запрос\" ");
@@ -67,22 +68,25 @@ void PollingCycle::Timer_oprosTimer() {
     }
     ctx_.run_exclusive([this] {
         ctx_.monitor.info_list()->show();
-        if (ctx_.adr_scor[ctx_.core.settings.sysnum] == 0) {
-            ctx_.monitor.info(QStringLiteral("scor=0 а скорость-то потерялась"));
-            ctx_.monitor.set_hint(QStringLiteral("  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) "));
-            Timer_opros->stop();
-        } else {
-            if (ctx_.core.master.read_address() != rc::ok) {
-                ctx_.monitor.info(QStringLiteral("sys_num=%1 перестал отвечать на  scor=%2").arg(ctx_.core.settings.sysnum).arg(ctx_.core.settings.baud));
-                readings_.report_query_failed();
+        switch (polling_tick(ctx_.exchange, ctx_.adr_scor, ctx_.device(), readings_)) {
+            case TickOutcome::speed_unknown:
+                ctx_.monitor.info(QStringLiteral("scor=0 а скорость-то потерялась"));
+                ctx_.monitor.set_hint(QStringLiteral("  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) "));
+                Timer_opros->stop();
+                break;
+            case TickOutcome::silent:
+                ctx_.monitor.info(QStringLiteral("sys_num=%1 перестал отвечать на  scor=%2")
+                                      .arg(ctx_.core.settings.sysnum)
+                                      .arg(ctx_.core.settings.baud));
                 page_.RGtyp_opros->set_item_index(1);
                 Timer_opros->stop();
-            } else {
-                readings_.query_all();
+                ctx_.monitor.info_list()->hide();
+                break;
+            case TickOutcome::read:
                 ctx_.monitor.set_hint(
                     QStringLiteral(" Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= %1c)").arg(ctx_.core.settings.period));
-            }
-            ctx_.monitor.info_list()->hide();
+                ctx_.monitor.info_list()->hide();
+                break;
         }
         set_opros_interval(ctx_.core.settings.period * polling_second_ms_);
     });

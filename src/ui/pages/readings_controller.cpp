@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "widgets/click_filter.h"
-#include "U_main/device_exchange.h"
+#include "session/device_exchange.h"
 #include "texts/number_texts.h"
 #include "widgets/pictures.h"
 #include "widgets/radio_group.h"
@@ -18,6 +18,8 @@
 #include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
+#include "session/device_reads.h"
+#include "session/setting_writes.h"
 
 // One box filled by one read.
 struct SingleValue {
@@ -29,7 +31,7 @@ struct SingleValue {
 };
 
 namespace {
-constexpr int kLightMax = 2;  // the track bar's top position is 0, the brightest
+constexpr int kLightMax = setting_range::light_max;  // the track bar's top position is 0, the brightest
 
 // The unit of each indication mode 1..3.
 const QString kUnitTexts[] = {QStringLiteral(" %"), QStringLiteral(" Ом"), QStringLiteral("ступень")};
@@ -99,64 +101,49 @@ void ReadingsController::connect_page() {
 
 // --- The full query ---------------------------------------------------------
 
-void ReadingsController::query_all() {
-    const TDeviceState& dev = ctx_.core.dev;
-    const int failures_before = ctx_.exchange.failures();
-    show_switches();
-    show_indicator();
-    show_keys();
+void ReadingsController::query_all() { full_query(ctx_.exchange, ctx_.device(), *this); }
 
-    if (ctx_.exchange.read_block(&ModbusMaster::read_setting_block) == rc::ok) {
-        show_text(page_.LEres, QString::number(dev.res));
-        show_text(page_.LEkol_step, QString::number(dev.kol_step));
-        show_text(page_.LEpor_step, QString::number(dev.por_step));
-        show_light_and_mode();
-    }
-
-    if (ctx_.exchange.read_block(&ModbusMaster::read_measurement_block) == rc::ok) {
-        show_text(page_.LEizmproc, measured_text(as_single(dev.izmproc)));
-        show_text(page_.LEizmznach, measured_text(as_single(dev.izmznach)));
-        show_text(page_.LEizm_imp, pulse_text(dev.izm_imp));
-        show_text(page_.LEstep, step_text(dev.step, dev.tew, dev.res, StepBase::full_query));
-    }
-    const bool all_succeeded = ctx_.exchange.failures() == failures_before;
+void ReadingsController::full_query_ended(bool all_succeeded) {
     if (all_succeeded && full_query_listener_) full_query_listener_();
     if (query_outcome_listener_) query_outcome_listener_(all_succeeded);
 }
 
+void ReadingsController::settings_read(const TDeviceState& dev) {
+    show_text(page_.LEres, QString::number(dev.res));
+    show_text(page_.LEkol_step, QString::number(dev.kol_step));
+    show_text(page_.LEpor_step, QString::number(dev.por_step));
+    show_light_and_mode(dev);
+}
+
+void ReadingsController::measurement_read(const TDeviceState& dev) {
+    show_text(page_.LEizmproc, measured_text(as_single(dev.izmproc)));
+    show_text(page_.LEizmznach, measured_text(as_single(dev.izmznach)));
+    show_text(page_.LEizm_imp, pulse_text(dev.izm_imp));
+    show_text(page_.LEstep, step_text(dev.step, dev.tew, dev.res, StepBase::full_query));
+}
+
 // --- Group readers --------------------------------------------------------
 
-void ReadingsController::show_switches() {
-    if (ctx_.exchange.read(fn::read_inputs, 0, 4) != rc::ok) return;
-    const TDeviceState& dev = ctx_.core.dev;
+void ReadingsController::switches_read(const TDeviceState& dev) {
     show_one_of(page_.Image_swPR_on, page_.Image_swPR, dev.sw_PR);
     show_one_of(page_.Image_swST_on, page_.Image_swST, dev.sw_ST);
     show_one_of(page_.Image_swBL_on, page_.Image_swBL, dev.sw_BL);
     show_one_of(page_.Image_swZ_on, page_.Image_swZ, dev.sw_Z);
 }
 
-void ReadingsController::show_indicator() {
-    if (ctx_.exchange.read_display() == rc::ok) {
-        const TDeviceState& dev = ctx_.core.dev;
-        const std::array<QLineEdit*, 4> positions = page_.display_positions();
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            // Two characters per position, as the device sent them.
-            const std::string pair = dev.text.size() >= 2 * i + 2 ? dev.text.substr(2 * i, 2) : std::string();
-            show_text(positions[i], QString::fromStdString(cp1251_to_utf8(pair)));
-        }
-        page_.set_display_colour(dev.ci != 0 ? kDisplayRed : kDisplayGreen);
+void ReadingsController::display_read(const TDeviceState& dev) {
+    const std::array<QLineEdit*, 4> positions = page_.display_positions();
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        // Two characters per position, as the device sent them.
+        const std::string pair = dev.text.size() >= 2 * i + 2 ? dev.text.substr(2 * i, 2) : std::string();
+        show_text(positions[i], QString::fromStdString(cp1251_to_utf8(pair)));
     }
-    show_v_ind();
+    page_.set_display_colour(dev.ci != 0 ? kDisplayRed : kDisplayGreen);
 }
 
-void ReadingsController::show_v_ind() {
-    if (ctx_.exchange.read(fn::read_holding, reg::v_ind, 1) != rc::ok) return;
-    page_.ST_v_ind->setText(unit_text(ctx_.core.dev.v_ind));
-}
+void ReadingsController::mode_read(const TDeviceState& dev) { page_.ST_v_ind->setText(unit_text(dev.v_ind)); }
 
-void ReadingsController::show_keys() {
-    if (ctx_.exchange.read(fn::read_coils, 0, 8) != rc::ok) return;
-    const TDeviceState& dev = ctx_.core.dev;
+void ReadingsController::keys_read(const TDeviceState& dev) {
     show_one_of(page_.Image_K1_on, page_.Image_K1_off, dev.key_K1);
     page_.LkluchK1->setText(dev.key_K1 ? QStringLiteral("K1 включен") : QStringLiteral("K1 выключен"));
     show_one_of(page_.Image_K2_on, page_.Image_K2_off, dev.key_K2);
@@ -172,24 +159,23 @@ void ReadingsController::show_keys() {
     show_led(page_.Image_svd_I_off, page_.Image_svd_I_on, page_.Image_svd_I_mig, dev.led_I, dev.led_I_blink);
 }
 
-void ReadingsController::GB_CIClick() { show_indicator(); }
-void ReadingsController::STkluchK1K2Click() { show_keys(); }
-void ReadingsController::STdinputsClick() { show_switches(); }
+void ReadingsController::GB_CIClick() { read_indicator(ctx_.exchange, ctx_.device(), *this); }
+void ReadingsController::STkluchK1K2Click() { read_keys(ctx_.exchange, ctx_.device(), *this); }
+void ReadingsController::STdinputsClick() { read_switches(ctx_.exchange, ctx_.device(), *this); }
 
 // --- Settings the page writes ---------------------------------------------
 
 void ReadingsController::TrackBar_lightChange(int position) {
-    ctx_.exchange.write(reg::light, {static_cast<uint16_t>(kLightMax - position)});
+    write_light(ctx_.exchange, ctx_.device(), static_cast<uint8_t>(kLightMax - position));
 }
 
 void ReadingsController::RGv_indClick(int index) {
     if (index < 0) return;  // no item chosen: nothing to write
-    ctx_.exchange.write(reg::v_ind, {static_cast<uint16_t>(index + 1)});
+    write_v_ind(ctx_.exchange, ctx_.device(), static_cast<uint8_t>(index + 1));
 }
 
 // The controls follow the device's settings; a real change writes it back once.
-void ReadingsController::show_light_and_mode() {
-    const TDeviceState& dev = ctx_.core.dev;
+void ReadingsController::show_light_and_mode(const TDeviceState& dev) {
     page_.TrackBar_light->setValue(std::clamp(kLightMax - int{dev.light}, 0, kLightMax));
     page_.RGv_ind->set_item_index(std::clamp(int{dev.v_ind} - 1, -1, 2));
 }
@@ -197,7 +183,7 @@ void ReadingsController::show_light_and_mode() {
 // --- Single values ----------------------------------------------------------
 
 void ReadingsController::read_single_value(const SingleValue& v) {
-    if (ctx_.exchange.read(v.function, v.first, v.count) != rc::ok) return;
+    if (ctx_.exchange.read(ctx_.device(), v.function, v.first, v.count) != rc::ok) return;
     show_text(page_.*v.box, v.text(ctx_.core.dev));
 }
 

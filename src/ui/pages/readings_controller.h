@@ -3,13 +3,15 @@
 #include <functional>
 
 #include "U_main/window_context.h"
+#include "session/device_view.h"
 
 class TReadingsPage;
 struct SingleValue;
 
 // The handlers of the readings page: the group readers, the full query, the
-// brightness and mode writes and the single-value reads of its boxes.
-class ReadingsController {
+// brightness and mode writes and the single-value reads of its boxes. What
+// each group read brings shows as the read succeeds.
+class ReadingsController : public IDeviceView {
 public:
     ReadingsController(TReadingsPage& page, WindowContext& ctx);
 
@@ -24,6 +26,16 @@ public:
     void report_query_failed() {
         if (query_outcome_listener_) query_outcome_listener_(false);
     }
+
+    // The groups as the device's reads bring them.
+    void switches_read(const TDeviceState& dev) override;
+    void display_read(const TDeviceState& dev) override;
+    void mode_read(const TDeviceState& dev) override;
+    void keys_read(const TDeviceState& dev) override;
+    void settings_read(const TDeviceState& dev) override;
+    void measurement_read(const TDeviceState& dev) override;
+    void full_query_ended(bool all_succeeded) override;
+    void address_read_failed() override { report_query_failed(); }
 
     void GB_CIClick();
     void STkluchK1K2Click();
@@ -46,11 +58,7 @@ public:
 
 private:
     void connect_page();
-    void show_switches();
-    void show_indicator();
-    void show_v_ind();
-    void show_keys();
-    void show_light_and_mode();
+    void show_light_and_mode(const TDeviceState& dev);
     void read_single_value(const SingleValue& v);
 
     TReadingsPage& page_;

@@ -23,16 +23,15 @@
 #include "link/speed_table.h"
 #include "protocol/probe.h"
 #include "protocol/result_codes.h"
+#include "session/searches.h"
 
 namespace {
 constexpr std::size_t kAddressPanel = 1;
 constexpr std::size_t kSpeedPanel = 2;
 constexpr std::size_t kMessagePanel = 5;
 
-constexpr int kFirstAddress = 1;
-constexpr int kLastAddress = 247;
 // The number search's progress goes on in a new line after these addresses.
-constexpr std::array<int, 3> kProgressBreaks = {75, 150, 225};
+constexpr std::array<uint8_t, 3> kProgressBreaks = {75, 150, 225};
 
 QString num(unsigned value) { return QString::number(value); }
 
@@ -106,78 +105,78 @@ void DeviceSearches::set_search_panel(std::size_t panel, const QString& text) {
 
 // --- The loop over the addresses -------------------------------------------
 
-void DeviceSearches::search_addresses(int mode) {
-    const bool current_speed_only = mode == 1;  // the number search
-    QString progress = QStringLiteral(".");
-    bool progress_on_new_line = false;
-    QElapsedTimer since_start;
-    since_start.start();
-    qint64 previous_step_ms = 0;
+// What the window shows of the loop as it goes: the message panel and the
+// progress line of the number search, a timed line per address of the device
+// search, and the summary.
+class DeviceSearches::LoopView : public ISearchView {
+public:
+    explicit LoopView(DeviceSearches& searches) : s_(searches), ctx_(searches.ctx_) { since_start_.start(); }
 
-    ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(ctx_.core.settings.sysnum));
-    set_search_panel(kMessagePanel, QStringLiteral(" идет поиск прибора"));
-
-    const uint8_t starting_address = ctx_.core.settings.sysnum;
-    IKeyQuery& keys = ctx_.core.link.platform().keys;
-    keys.pressed_since_last_query(Key::Q);  // a press made before the search does not count
-
-    for (int n = kFirstAddress; n <= kLastAddress; ++n) {
-        const auto address = static_cast<uint8_t>(n);
-        ctx_.core.settings.sysnum = address;
-        if (current_speed_only) {
-            progress += QLatin1Char('.');
-            ctx_.adr_scor[address] = probe_current_speed(ctx_.core.master, address);
-            set_search_panel(kMessagePanel, QStringLiteral(" Номер: ") + num(address) + QStringLiteral(" ск=") +
-                                                num(ctx_.adr_scor[address]));
-            if (ctx_.adr_scor[address] != 0) progress += num(address) + QLatin1Char(' ');
-            if (progress_on_new_line || ctx_.monitor.info_list()->count() == 0)
-                ctx_.monitor.info_list()->addItem(progress);
-            else
-                ctx_.monitor.info_list()->item(ctx_.monitor.info_list()->count() - 1)->setText(progress);
-            progress_on_new_line = false;
-            if (std::find(kProgressBreaks.begin(), kProgressBreaks.end(), n) != kProgressBreaks.end()) {
-                progress = QStringLiteral(" ");
-                progress_on_new_line = true;
-            }
-        } else {
-            ctx_.adr_scor[address] = scan_speeds(ctx_.core.master, address);
-            const qint64 t = since_start.elapsed();
-            ctx_.monitor.info(QStringLiteral(" №=") + num(address) + QStringLiteral("  V=") + num(ctx_.adr_scor[address]) +
-                 QStringLiteral(" ... ") + clock_time_text(QTime::currentTime()) +
-                 step_time_text(t - previous_step_ms) + running_total_text(t));
-            previous_step_ms = t;
-            show_last_line(ctx_.monitor.info_list());
-        }
-        if (keys.pressed_since_last_query(Key::Q)) {
-            ctx_.monitor.info(QStringLiteral("оборвали поиск на ") + num(address) + QStringLiteral(" номере"));
-            break;
+    void address_probed(uint8_t address, uint8_t code) override {
+        progress_ += QLatin1Char('.');
+        s_.set_search_panel(kMessagePanel, QStringLiteral(" Номер: ") + num(address) + QStringLiteral(" ск=") + num(code));
+        if (code != 0) progress_ += num(address) + QLatin1Char(' ');
+        QListWidget* list = ctx_.monitor.info_list();
+        if (progress_on_new_line_ || list->count() == 0)
+            list->addItem(progress_);
+        else
+            list->item(list->count() - 1)->setText(progress_);
+        progress_on_new_line_ = false;
+        if (std::find(kProgressBreaks.begin(), kProgressBreaks.end(), address) != kProgressBreaks.end()) {
+            progress_ = QStringLiteral(" ");
+            progress_on_new_line_ = true;
         }
     }
 
-    ctx_.monitor.info(QLatin1Char(' ') + now_text() + QStringLiteral(" прошло  ") + total_time_text(since_start.elapsed()));
+    void speeds_scanned(uint8_t address, uint8_t code) override {
+        const qint64 t = since_start_.elapsed();
+        ctx_.monitor.info(QStringLiteral(" №=") + num(address) + QStringLiteral("  V=") + num(code) +
+                          QStringLiteral(" ... ") + clock_time_text(QTime::currentTime()) +
+                          step_time_text(t - previous_step_ms_) + running_total_text(t));
+        previous_step_ms_ = t;
+        show_last_line(ctx_.monitor.info_list());
+    }
 
-    // Every address with a known speed counts, also one this search did not
-    // reach; the port ends up at the speed of the highest.
-    ctx_.core.settings.sysnum = starting_address;
-    progress = QStringLiteral(" ");
-    unsigned count = 0;
-    for (int n = kFirstAddress; n <= kLastAddress; ++n) {
-        const auto address = static_cast<uint8_t>(n);
-        if (ctx_.adr_scor[address] == 0) continue;
-        ctx_.core.settings.sysnum = address;
-        ++count;
-        progress += num(address) + QLatin1Char(' ');
-        ctx_.core.settings.baud = speed_of(ctx_.adr_scor[address], ctx_.core.settings.baud);
-        ctx_.core.link.init_com_port_new(ctx_.core.settings.Com_port, ctx_.core.settings.baud, ctx_.core.settings.parity, ctx_.core.settings.stopbit,
-                                 ctx_.core.settings.bytesize);
-        ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(ctx_.core.settings.sysnum));
+    void stopped_after(uint8_t address) override {
+        ctx_.monitor.info(QStringLiteral("оборвали поиск на ") + num(address) + QStringLiteral(" номере"));
+    }
+
+    void loop_ended() override {
+        ctx_.monitor.info(QLatin1Char(' ') + now_text() + QStringLiteral(" прошло  ") +
+                          total_time_text(since_start_.elapsed()));
+    }
+
+    void found_device_set(uint8_t address) override {
+        ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(address));
         ctx_.monitor.panel(kSpeedPanel)->setText(QStringLiteral(" Скорость Обмена: ") + num(ctx_.core.settings.baud));
     }
-    // The last letter of "Ответилo" is the Latin o, as the summary always read.
-    ctx_.monitor.info(QStringLiteral("Ответил") + QLatin1Char('o') + QLatin1Char(':') + num(count) +
-         QStringLiteral(" приборов:   №№: ") + progress + QStringLiteral("  :! паритет:") + num(ctx_.core.settings.parity) +
-         QStringLiteral(" стопбит:") + num(ctx_.core.settings.stopbit) + QStringLiteral(" !"));
-    show_last_line(ctx_.monitor.info_list());
+
+    void summary(const std::vector<uint8_t>& addresses) override {
+        QString listed = QStringLiteral(" ");
+        for (uint8_t address : addresses) listed += num(address) + QLatin1Char(' ');
+        const TLinkSettings& s = ctx_.core.settings;
+        // The last letter of "Ответилo" is the Latin o, as the summary always read.
+        ctx_.monitor.info(QStringLiteral("Ответил") + QLatin1Char('o') + QLatin1Char(':') +
+                          num(static_cast<unsigned>(addresses.size())) + QStringLiteral(" приборов:   №№: ") + listed +
+                          QStringLiteral("  :! паритет:") + num(s.parity) + QStringLiteral(" стопбит:") +
+                          num(s.stopbit) + QStringLiteral(" !"));
+        show_last_line(ctx_.monitor.info_list());
+    }
+
+private:
+    DeviceSearches& s_;
+    WindowContext& ctx_;
+    QString progress_ = QStringLiteral(".");
+    bool progress_on_new_line_ = false;
+    QElapsedTimer since_start_;
+    qint64 previous_step_ms_ = 0;
+};
+
+void DeviceSearches::search_addresses(SearchMode mode) {
+    ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(ctx_.core.settings.sysnum));
+    set_search_panel(kMessagePanel, QStringLiteral(" идет поиск прибора"));
+    LoopView view(*this);
+    ::search_addresses(ctx_.core, ctx_.adr_scor, mode, view);
 }
 
 // --- The searches ----------------------------------------------------------
@@ -195,7 +194,7 @@ void DeviceSearches::number_search() {
 
     bool abandoned = false;
     try {
-        search_addresses(1);
+        search_addresses(SearchMode::number);
     } catch (const SearchAborted&) {
         abandoned = true;
     }
@@ -203,13 +202,11 @@ void DeviceSearches::number_search() {
     set_search_panel(kMessagePanel, QStringLiteral(" "));
     hide_wait_window();
     if (!abandoned) {
-        const auto found = std::find_if(ctx_.adr_scor.begin() + kFirstAddress, ctx_.adr_scor.end(),
-                                        [](uint8_t code) { return code != 0; });
-        if (found != ctx_.adr_scor.end()) {
-            const auto address = static_cast<uint8_t>(found - ctx_.adr_scor.begin());
+        if (const uint8_t address = first_known_address(ctx_.adr_scor); address != 0) {
             ctx_.core.settings.sysnum = address;
             ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(address));
-            ctx_.monitor.info(QStringLiteral("на скорости ") + num(speed_of(*found, ctx_.core.settings.baud)) +
+            ctx_.monitor.info(QStringLiteral("на скорости ") +
+                              num(speed_of(ctx_.adr_scor[address], ctx_.core.settings.baud)) +
                  QStringLiteral(" отозвался №") + num(address) + QStringLiteral("  [ Pb=") +
                  num(ctx_.core.settings.parity) + QStringLiteral(" , Sb=") + num(ctx_.core.settings.stopbit) + QStringLiteral(" ]"));
         } else {
@@ -235,7 +232,7 @@ void DeviceSearches::speed_search() {
     const uint8_t address = ctx_.core.settings.sysnum;
     uint8_t found = 0;
     try {
-        found = ctx_.adr_scor[address] = scan_speeds(ctx_.core.master, address);
+        found = ::speed_search(ctx_.core, ctx_.adr_scor, address);
     } catch (const SearchAborted&) {
         hide_wait_window();
         restart_polling_after_search();
@@ -245,9 +242,7 @@ void DeviceSearches::speed_search() {
     ctx_.monitor.info(QStringLiteral(" конец в: ") + now_text());
     hide_wait_window();
     if (found != 0) {
-        ctx_.core.settings.baud = speed_of(found, ctx_.core.settings.baud);
-        if (ctx_.core.link.init_com_port_new(ctx_.core.settings.Com_port, ctx_.core.settings.baud, ctx_.core.settings.parity, ctx_.core.settings.stopbit,
-                                     ctx_.core.settings.bytesize) != 0) {
+        if (use_speed(ctx_.core, found) != 0) {
             ctx_.monitor.info(QStringLiteral("ошибочка вышла dcb не желает init"));
         } else {
             set_search_panel(kMessagePanel, QStringLiteral(" Ответил на Скорость Обмена: ") + num(ctx_.core.settings.baud));
@@ -272,7 +267,7 @@ void DeviceSearches::device_search() {
     set_font_colour(ctx_.monitor.info_list(), Qt::red);
 
     try {
-        search_addresses(0);
+        search_addresses(SearchMode::device);
     } catch (const SearchAborted&) {
         // Abandoned: closes like a finished search, without its results.
     }
@@ -288,7 +283,7 @@ void DeviceSearches::answer_check() {
     QString text = QStringLiteral(" #=") + num(ctx_.core.settings.sysnum) + QStringLiteral(" V=") + num(ctx_.core.settings.baud) +
                    QStringLiteral(" : Pb=") + num(ctx_.core.settings.parity) + QStringLiteral(" Sb=") +
                    num(ctx_.core.settings.stopbit) + QStringLiteral(" : ");
-    if (ctx_.core.master.read_address() == rc::ok) {
+    if (answers(ctx_.core, ctx_.core.settings.sysnum)) {
         text += QStringLiteral("OK!");
     } else {
         text += QStringLiteral(" УВЫ... нет ответа");

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "U_main/window_context.h"
+#include "session/searches.h"
 
 class PollingCycle;
 class QWidget;
@@ -35,7 +36,8 @@ private:
     void speed_search();
     void device_search();
     void answer_check();
-    void search_addresses(int mode);  // 1: number search, 0: device search
+    class LoopView;
+    void search_addresses(SearchMode mode);
     void show_wait_window(const QString& text);
     void hide_wait_window();  // the main window's activation runs here
     void restart_polling_after_search();
