@@ -94,11 +94,14 @@ TEST_F(Probe, ScanStopsAtTheFirstSpeedThatAnswers) {
     EXPECT_EQ(port.line.baud, 19200u);
 }
 
-TEST_F(Probe, ValidReplyWithAnotherNumberMovesSysnum) {
+// The number the device reports in its address register is its own; the
+// PC side's address stays what the user chose.
+TEST_F(Probe, ValidReplyWithAnotherNumberIsTheDevicesOwn) {
     port.silent();
     port.reply(address_reply(7));
     EXPECT_EQ(scan_speeds(master, 5), 2);
-    EXPECT_EQ(ls.sysnum, 7);
+    EXPECT_EQ(dev.reported_sysnum, 7);
+    EXPECT_EQ(ls.sysnum, 5);
 }
 
 TEST_F(Probe, ExceptionZeroAtTheSecondSpeedIsNotFound) {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QListWidget>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -102,7 +103,11 @@ TEST(ClosingOnSignal, DeviceSearchIsAbandonedAndTheWindowCloses) {
     size_t bytes_before_signal = 0;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (killed != Clock::time_point{} || glav.link_settings().sysnum != 3) return;
+        // Address 2 has been scanned: the search is on address 3.
+        const QListWidget* list = glav.ListBox1;
+        if (killed != Clock::time_point{} || list->count() == 0 ||
+            !list->item(list->count() - 1)->text().startsWith(QStringLiteral(" №=2 ")))
+            return;
         bytes_before_signal = line.take_written().size();
         killed = Clock::now();
         ::kill(::getpid(), SIGTERM);

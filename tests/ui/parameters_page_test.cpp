@@ -95,9 +95,10 @@ TEST_F(ParametersPage, PauseBoxesFollowThePickedSpeedAndTheToolsSpeedWhenShownAg
     EXPECT_EQ(page.CBint_scor->currentText(), "115200") << "the picked speed is kept";
     EXPECT_EQ(pauses(page), (QStringList{"2", "4", "5"})) << "the row of the tool's own speed";
 
-    // A speed code the table has no row for shows as its number, with no pauses.
+    // A speed code the table has no row for, as the device reported it,
+    // shows as its number, with no pauses.
     for (const uint8_t code : {uint8_t{0}, uint8_t{7}, uint8_t{255}}) {
-        glav.link_settings().baud = speed_array[code];
+        glav.device().reported_scor = code;
         glav.ToolButton10->trigger();
         glav.ToolButton9->trigger();
         EXPECT_EQ(page.Eint_cur_scor->text(), QString::number(code));

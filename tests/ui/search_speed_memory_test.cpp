@@ -4,6 +4,8 @@
 // line overview reaches it at that speed after another device became current.
 #include <QAction>
 #include <QPointer>
+#include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <QWindow>
 
@@ -34,7 +36,9 @@ TEST(SpeedMemory, ADeviceFoundAtAnotherSpeedIsRememberedAtTheSpeedItAnsweredAt) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return glav.activation_count() >= 2; }, 10000));
     ASSERT_EQ(glav.link_settings().sysnum, 12);
     ASSERT_EQ(glav.link_settings().baud, 19200u);
-    EXPECT_EQ(glav.link_settings().scor(), 2) << "no search changes the speed code";
+    EXPECT_EQ(glav.link_settings().scor(), 3) << "one speed, one code";
+    EXPECT_EQ(glav.CBscor->currentText(), "19200") << "the left column shows the speed in use";
+    EXPECT_EQ(glav.StatusBar1[2]->text(), " Скорость: 19200");
     EXPECT_EQ(glav.adr_scor()[3], 2);
     EXPECT_EQ(glav.adr_scor()[12], 3) << "the code of 19200 bit/s, where 12 answered the activation";
 

@@ -86,7 +86,9 @@ TEST(NumberSearch, DevicesAt3And7EndedWithQAfterAddress8) {
     EXPECT_EQ(lines.back(), "на скорости 9600 отозвался №3  [ Pb=0 , Sb=1 ]");
 
     EXPECT_EQ(glav.link_settings().sysnum, 3);
-    EXPECT_EQ(glav.Esysnum->text(), "7") << "the activation at the hide read the highest";
+    // The activation at the hide read the highest; the lowest is made current
+    // afterwards, and the left column shows it, as the status bar does.
+    EXPECT_EQ(glav.Esysnum->text(), "3");
     EXPECT_EQ(glav.StatusBar1[1]->text(), " Номер: 3");
     EXPECT_EQ(glav.StatusBar1[5]->text(), " ");
     EXPECT_EQ(glav.adr_scor()[3], 2);
@@ -256,9 +258,12 @@ TEST_P(XAbort, ClosesTheSearchLikeAFinishedOneWithoutItsResults) {
     const int activations = glav().activation_count();
 
     // X goes down while the probe of the address waits for its reply.
+    const uint8_t current = glav().link_settings().sysnum;
     int presses = 0;
     tool.line.on_read = [&] {
-        if (glav().link_settings().sysnum != c.press_at || !tool.program().msg().isVisible() || presses > 0) return;
+        const auto& written = tool.port().written;
+        if (written.empty() || written.back()[0] != c.press_at || !tool.program().msg().isVisible() || presses > 0)
+            return;
         press(glav(), Qt::Key_X);
         ++presses;
     };
@@ -274,7 +279,8 @@ TEST_P(XAbort, ClosesTheSearchLikeAFinishedOneWithoutItsResults) {
     for (const QString& l : lines_of(glav().ListBox1))
         EXPECT_FALSE(l.contains("прошло") || l.startsWith("Ответил") || l.contains("конец в")) << l.toStdString();
 
-    EXPECT_EQ(glav().link_settings().sysnum, c.press_at);
+    // The search probed each address without making it current.
+    EXPECT_EQ(glav().link_settings().sysnum, current);
     EXPECT_EQ(glav().adr_scor()[c.press_at], 4) << "its probe never ended";
     EXPECT_EQ(glav().adr_scor()[1], c.writes_first_entry ? 0 : 4);
     EXPECT_EQ(glav().link_settings().baud, 9600u);
@@ -282,7 +288,7 @@ TEST_P(XAbort, ClosesTheSearchLikeAFinishedOneWithoutItsResults) {
     const std::vector<std::string> heard = wire.take();
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(heard[heard.size() - 2], hex_text(probe_of(c.press_at))) << "the probe X ended";
-    EXPECT_EQ(heard.back(), hex_text(probe_of(c.press_at))) << "the activation reads the address the search left";
+    EXPECT_EQ(heard.back(), hex_text(probe_of(current))) << "the activation reads the current device";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XAbort,
@@ -314,7 +320,9 @@ TEST(SpeedSearch, FindsADeviceAt19200AndOpensThePortThere) {
     EXPECT_EQ(lines.back(), "№5 ответил на 19200  [ Pb=0, Sb=1 ]");
     EXPECT_EQ(glav.StatusBar1[5]->text(), " Ответил на Скорость Обмена: 19200");
     EXPECT_EQ(glav.link_settings().baud, 19200u);
-    EXPECT_EQ(glav.link_settings().scor(), 2) << "no search changes the speed code";
+    EXPECT_EQ(glav.link_settings().scor(), 3) << "one speed, one code";
+    EXPECT_EQ(glav.CBscor->currentText(), "19200") << "the left column shows the speed in use";
+    EXPECT_EQ(glav.StatusBar1[2]->text(), " Скорость: 19200");
     EXPECT_EQ(glav.adr_scor()[5], 3);
     EXPECT_EQ(tool.port().line.baud, 19200u);
     EXPECT_TRUE(tool.boxes.shown.empty());

@@ -27,6 +27,7 @@
 #include "session/device_exchange.h"
 #include "U_main/help_contexts.h"
 #include "U_main/help_opening.h"
+#include "U_main/line_arbiter.h"
 #include "U_main/monitor_layout.h"
 #include "texts/link_texts.h"
 #include "U_main/packet_monitor.h"
@@ -117,8 +118,6 @@ TFglav::TFglav(Services services)
 
     Timer_system = new QTimer(this);
     Timer_system->setObjectName(QStringLiteral("Timer_system"));
-    Timer_opros = new QTimer(this);
-    Timer_opros->setObjectName(QStringLiteral("Timer_opros"));
 
     build_controllers();
     FormCreate();
@@ -134,6 +133,7 @@ TFglav::~TFglav() {
 }
 
 void TFglav::build_controllers() {
+    arbiter_ = new LineArbiter(guard_, this);
     monitor_ = std::make_unique<PacketMonitor>(ex_, LBtuda, LBsuda, ListBox1, StatusBar1);
     exchange_ = std::make_unique<DeviceExchange>(core_.master, *monitor_, messages_);
     context_ = std::make_unique<WindowContext>(WindowContext{
@@ -145,11 +145,23 @@ void TFglav::build_controllers() {
         UpDown_adr->set_position(settings_.sysnum);
     });
     calibration_ = std::make_unique<CalibrationController>(*TabSheet3, *context_, *readings_);
-    polling_ = std::make_unique<PollingCycle>(*context_, *readings_, *TabSheet1, ToolButton1, Timer_opros);
-    searches_ = std::make_unique<DeviceSearches>(*context_, *polling_, this, [this] {
-        activateWindow();
-        FormActivate();
-    });
+    polling_ = std::make_unique<PollingCycle>(*context_, *readings_, *TabSheet1, ToolButton1, this);
+    Timer_opros = polling_->timer();
+    searches_ = std::make_unique<DeviceSearches>(
+        *context_, *polling_, this,
+        [this] {
+            activateWindow();
+            FormActivate();
+        },
+        [this] { show_link_state(); });
+    // An activation asked for while the line was busy comes first, then a
+    // polling tick that came meanwhile.
+    arbiter_->add_pending([this] { return activation_pending_; },
+                          [this] {
+                              activation_pending_ = false;
+                              run_exclusive([this] { FormActivate(); });
+                          });
+    arbiter_->add_pending([this] { return polling_->tick_pending(); }, [this] { polling_->run_pending_tick(); });
 }
 
 bool TFglav::periodic_mode() const { return polling_->periodic_mode(); }
@@ -350,12 +362,7 @@ void TFglav::FormActivate() {
     const bool first = activation_count_ == 0;
     if (first) repaint();
     const HeldUpdates held(first ? this : nullptr);
-    // A search or the overview may have left another device or speed
-    // current: the left column shows what the activation talks to.
-    Esysnum->setText(QString::number(settings_.sysnum));
-    UpDown_adr->set_position(settings_.sysnum);
-    Ecur_sysnum->setText(QString::number(settings_.sysnum));
-    select_speed(settings_.scor() - 1);
+    show_link_state();
     CBtime_opros->setCurrentIndex(settings_.period_index < CBtime_opros->count() ? settings_.period_index : -1);
 
     ActivationView view{*readings_, *this};
@@ -369,36 +376,22 @@ void TFglav::FormActivate() {
 
 void TFglav::FormDeactivate() { polling_->stop(); }
 
+// A search or the overview may have left another device or speed current:
+// the left column and the status bar's speed show what the tool talks to.
+void TFglav::show_link_state() {
+    Esysnum->setText(QString::number(settings_.sysnum));
+    UpDown_adr->set_position(settings_.sysnum);
+    Ecur_sysnum->setText(QString::number(settings_.sysnum));
+    select_speed(settings_.scor() - 1);
+    constexpr std::size_t kSpeedPanel = 2;
+    StatusBar1[kSpeedPanel]->setText(link_panel_text(kSpeedPanel, settings_));
+}
+
 void TFglav::show_link_summary() {
     for (std::size_t i = 0; i < 5; ++i) StatusBar1[i]->setText(link_panel_text(i, settings_));
 }
 
-void TFglav::run_exclusive(const std::function<void()>& body) {
-    if (guard_.busy()) return;
-    guard_.begin(this);
-    // Whatever ends the handler, the window takes input again afterwards.
-    struct EndBusy {
-        BusyInputGuard& guard;
-        ~EndBusy() { guard.end(); }
-    } end_busy{guard_};
-    try {
-        body();
-    } catch (const SearchAborted&) {
-        // Key X: the whole action ends here, without a message.
-    }
-    if (activation_pending_ || polling_->tick_pending())
-        QMetaObject::invokeMethod(this, &TFglav::run_deferred, Qt::QueuedConnection);
-}
-
-void TFglav::run_deferred() {
-    if (guard_.busy()) return;  // the operation that ends will call again
-    if (activation_pending_) {
-        activation_pending_ = false;
-        run_exclusive([this] { FormActivate(); });
-    } else if (polling_->tick_pending()) {
-        polling_->run_pending_tick();
-    }
-}
+void TFglav::run_exclusive(const std::function<void()>& body) { arbiter_->run_exclusive(body); }
 
 // --- Closing -------------------------------------------------------------
 

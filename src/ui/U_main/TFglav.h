@@ -33,6 +33,7 @@ class DeviceExchange;
 class DeviceSearches;
 class FirstPaint;
 class IHelpViewer;
+class LineArbiter;
 class PacketMonitor;
 class ParametersController;
 class PollingCycle;
@@ -219,10 +220,8 @@ private:
     bool is_other_nonmodal_window(const QWindow* window) const;
     void request_activation();
 
-    // A handler that talks to the device runs alone, with the user's input
-    // held back; a request that comes meanwhile waits for it to end.
+    // A handler that talks to the device runs alone, through the arbiter.
     void run_exclusive(const std::function<void()>& body);
-    void run_deferred();
 
     // Link controls
     void CBportChange(int index);
@@ -233,6 +232,7 @@ private:
     void EsysnumChange();
     void write_init_list();
     void show_link_summary();
+    void show_link_state();
 
     void Timer_systemTimer();
     void show_page(int index);
@@ -267,6 +267,7 @@ private:
     TDeviceState& dev_ = core_.dev;
     TExchange& ex_ = core_.ex;
     AdrScor adr_scor_{};
+    LineArbiter* arbiter_ = nullptr;  // the window's own child
     std::unique_ptr<PacketMonitor> monitor_;
     std::unique_ptr<DeviceExchange> exchange_;
     std::unique_ptr<WindowContext> context_;

@@ -10,9 +10,11 @@
 #include <QToolBar>
 
 #include "U_main/TFglav.h"
+#include "pages/polling_cycle.h"
 #include "pages/readings_controller.h"
 #include "widgets/up_down.h"
 #include "overview/TFobzor.h"
+#include "U_main/line_arbiter.h"
 #include "U_main/packet_monitor.h"
 #include "platform/busy_input_guard.h"
 
@@ -35,32 +37,23 @@ TFobzor* TFglav::obzor() const { return obzor_.data(); }
 void TFglav::N_obzorClick() {
     if (obzor_ || guard_.busy()) return;
     OverviewLine line{core_, adr_scor_,
-                      [this](const std::function<void()>& body) {
-                          bool ran = false;
-                          run_exclusive([&] {
-                              ran = true;
-                              body();
-                          });
-                          return ran;
-                      },
+                      [this](const std::function<void()>& body) { return arbiter_->run_exclusive(body); },
                       *monitor_};
     OverviewHooks hooks;
     hooks.main_window = this;
     hooks.polling_second_ms = polling_second_ms();
     hooks.hold_polling = [this] {
-        const bool was_running = Timer_opros->isActive();
-        Timer_opros->stop();
+        const bool was_running = polling_->timer()->isActive();
+        polling_->stop();
         return was_running;
     };
-    hooks.resume_polling = [this] { Timer_opros->start(); };
+    hooks.resume_polling = [this] { polling_->timer()->start(); };
     // As a search leaves a device it found: sysnum and baud, the port at
     // that speed, the status bar; then the readings page reads it.
     hooks.make_current = [this](uint8_t address, uint32_t baud) {
         core_.settings.sysnum = address;
         core_.settings.baud = baud;
-        Esysnum->setText(QString::number(address));
-        UpDown_adr->set_position(address);
-        select_speed(core_.settings.scor() - 1);
+        show_link_state();
         show_page(0);
         run_exclusive([this] {
             const TLinkSettings& s = core_.settings;

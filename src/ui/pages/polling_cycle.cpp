@@ -25,8 +25,9 @@ const QString kRequestHint = QStringLiteral(" Для обновления инф
 }  // namespace
 
 PollingCycle::PollingCycle(WindowContext& ctx, ReadingsController& readings, TReadingsPage& page, QAction* button,
-                           QTimer* timer)
-    : ctx_(ctx), readings_(readings), page_(page), ToolButton1(button), Timer_opros(timer) {
+                           QObject* timer_parent)
+    : ctx_(ctx), readings_(readings), page_(page), ToolButton1(button), Timer_opros(new QTimer(timer_parent)) {
+    Timer_opros->setObjectName(QStringLiteral("Timer_opros"));
     QObject::connect(Timer_opros, &QTimer::timeout, Timer_opros, [this] { Timer_oprosTimer(); });
     QObject::connect(ToolButton1, &QAction::triggered, ToolButton1, [this](bool down) { ToolButton1Click(down); });
     QObject::connect(page_.RGtyp_opros, &RadioGroup::item_clicked, &page_, [this](int index) { RGtyp_oprosClick(index); });

@@ -2,6 +2,7 @@
 #include "U_main/window_context.h"
 
 class QAction;
+class QObject;
 class QTimer;
 class ReadingsController;
 class TReadingsPage;
@@ -11,7 +12,10 @@ class TReadingsPage;
 // the timer whose tick checks the address and runs the full query.
 class PollingCycle {
 public:
-    PollingCycle(WindowContext& ctx, ReadingsController& readings, TReadingsPage& page, QAction* button, QTimer* timer);
+    // The timer ("Timer_opros") is the cycle's own, a child of timer_parent.
+    PollingCycle(WindowContext& ctx, ReadingsController& readings, TReadingsPage& page, QAction* button,
+                 QObject* timer_parent);
+    QTimer* timer() const { return Timer_opros; }
 
     // Back to the window's creation state: no periodic mode, no polling.
     void reset();

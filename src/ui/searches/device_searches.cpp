@@ -58,8 +58,8 @@ void show_last_line(QListWidget* list) {
 }  // namespace
 
 DeviceSearches::DeviceSearches(WindowContext& ctx, PollingCycle& polling, QWidget* window,
-                               std::function<void()> activate)
-    : ctx_(ctx), polling_(polling), window_(window), activate_(std::move(activate)) {}
+                               std::function<void()> activate, std::function<void()> show_link)
+    : ctx_(ctx), polling_(polling), window_(window), activate_(std::move(activate)), show_link_(std::move(show_link)) {}
 
 // --- Menu handlers ---------------------------------------------------------
 
@@ -204,6 +204,7 @@ void DeviceSearches::number_search() {
     if (!abandoned) {
         if (const uint8_t address = first_known_address(ctx_.adr_scor); address != 0) {
             ctx_.core.settings.sysnum = address;
+            show_link_();
             ctx_.monitor.panel(kAddressPanel)->setText(QStringLiteral(" Номер: ") + num(address));
             ctx_.monitor.info(QStringLiteral("на скорости ") +
                               num(speed_of(ctx_.adr_scor[address], ctx_.core.settings.baud)) +
@@ -242,7 +243,9 @@ void DeviceSearches::speed_search() {
     ctx_.monitor.info(QStringLiteral(" конец в: ") + now_text());
     hide_wait_window();
     if (found != 0) {
-        if (use_speed(ctx_.core, found) != 0) {
+        const int set_up = use_speed(ctx_.core, found);
+        show_link_();
+        if (set_up != 0) {
             ctx_.monitor.info(QStringLiteral("ошибочка вышла dcb не желает init"));
         } else {
             set_search_panel(kMessagePanel, QStringLiteral(" Ответил на Скорость Обмена: ") + num(ctx_.core.settings.baud));

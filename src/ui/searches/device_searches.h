@@ -18,8 +18,10 @@ class TFmsg;
 class DeviceSearches {
 public:
     // window: the wait window's owner; activate: gives the window the focus
-    // and runs its activation.
-    DeviceSearches(WindowContext& ctx, PollingCycle& polling, QWidget* window, std::function<void()> activate);
+    // and runs its activation; show_link: the window shows the address and
+    // speed the search has left current.
+    DeviceSearches(WindowContext& ctx, PollingCycle& polling, QWidget* window, std::function<void()> activate,
+                   std::function<void()> show_link);
     void set_wait_window(TFmsg* msg) { msg_ = msg; }
 
     void N_poisk_priborClick();
@@ -47,6 +49,7 @@ private:
     PollingCycle& polling_;
     QWidget* window_;
     std::function<void()> activate_;
+    std::function<void()> show_link_;
     TFmsg* msg_ = nullptr;
     bool search_ran_activation_ = false;
 };
