@@ -149,6 +149,7 @@ TEST_F(TrendBandsView, TheReadoutNamesTheDeviceWithItsNameOnceKnown) {
 
 TEST_F(TrendBandsView, SavingWritesAPictureWithDateDevicesAndLegendAndNamesBothFiles) {
     view.set_device_name(5, QStringLiteral("ТОРЕМ"));
+    view.place_cursor(local_ms(16, 4, 33, 0));
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("тренд.png"));
     view.set_path_chooser([&] { return png; });
