@@ -156,8 +156,12 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     const QPointF scene = chart->mapToPosition(QPointF(target, 0.5), chart->series().first());
     QTest::mouseClick(band->viewport(), Qt::LeftButton, {}, band->mapFromScene(scene));
     ASSERT_TRUE(trend().cursor_time().has_value());
+    // On the sample nearest the click, which is within a pixel of the
+    // target; how far apart the samples are depends on the machine's load.
     const double ms_per_pixel = 60000.0 / chart->plotArea().width();
-    EXPECT_LE(std::abs(double(*trend().cursor_time()) - target), ms_per_pixel + 100);
+    const auto [from, to] = trend().shown_points();
+    const TrendPoint& nearest = h.at(h.nearest_with_values(int64_t(std::llround(target)), from, to));
+    EXPECT_LE(std::abs(double(*trend().cursor_time()) - target), std::abs(double(nearest.time_ms) - target) + ms_per_pixel);
     EXPECT_TRUE(trend().Ecursor->text().contains(measured_text(50).trimmed() + QStringLiteral(" %")))
         << utf8(trend().Ecursor->text());
     EXPECT_TRUE(trend().Ecursor->text().startsWith(
