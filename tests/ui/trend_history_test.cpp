@@ -2,7 +2,6 @@
 // cursor keys and marks with a clock of the test's own.
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QChartView>
 #include <QComboBox>
 #include <QSet>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trend/trend_bands.h"
 #include "trend/trend_decimation.h"
 #include "trend/trend_history.h"
 #include "trend/trend_view.h"
@@ -152,15 +152,15 @@ TEST(TrendViewKeys, CursorKeysSkipFailuresAndPauseHoldsTheAxis) {
     EXPECT_EQ(view.failure_marks(), (std::vector<double>{double(now - 2000)}));
     EXPECT_EQ(view.section_marks(), (std::vector<double>{double(now)}));
 
-    view.chart_view->setFocus();
-    QTest::keyClick(view.chart_view, Qt::Key_Home);
+    view.plots->setFocus();
+    QTest::keyClick(view.plots, Qt::Key_Home);
     EXPECT_EQ(view.cursor_time(), now - 4000);
-    QTest::keyClick(view.chart_view, Qt::Key_Right);
-    QTest::keyClick(view.chart_view, Qt::Key_Right);
+    QTest::keyClick(view.plots, Qt::Key_Right);
+    QTest::keyClick(view.plots, Qt::Key_Right);
     EXPECT_EQ(view.cursor_time(), now - 1000) << "over the failure";
-    QTest::keyClick(view.chart_view, Qt::Key_End);
+    QTest::keyClick(view.plots, Qt::Key_End);
     EXPECT_EQ(view.cursor_time(), now);
-    QTest::keyClick(view.chart_view, Qt::Key_Left);
+    QTest::keyClick(view.plots, Qt::Key_Left);
     EXPECT_EQ(view.cursor_time(), now - 1000);
     EXPECT_TRUE(view.Ecursor->text().contains(QStringLiteral("ТЕ"))) << view.Ecursor->text().toStdString();
 
@@ -173,14 +173,14 @@ TEST(TrendViewKeys, CursorKeysSkipFailuresAndPauseHoldsTheAxis) {
     view.Bpause->click();
     EXPECT_GE(view.shown_end_ms(), now);
     EXPECT_LE(view.shown_end_ms(), now + 10 * 60000 / 30) << "within a step of the axis";
-    EXPECT_TRUE(view.chart_view->accessibleDescription().startsWith(QStringLiteral("тренд:")));
-    EXPECT_TRUE(view.chart_view->accessibleDescription().contains(QStringLiteral("последние значения")));
+    EXPECT_TRUE(view.plots->accessibleDescription().startsWith(QStringLiteral("тренд:")));
+    EXPECT_TRUE(view.plots->accessibleDescription().contains(QStringLiteral("последние значения")));
 
     // Every control of the window has a name of its own for assistive technology.
     QStringList names;
     for (QWidget* w : view.findChildren<QWidget*>()) {
         if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) &&
-            w != view.chart_view)
+            w != view.plots)
             continue;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(a, nullptr);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 #include "pages/readings_page.h"
 #include "readings_csv.h"
 #include "sim_process.h"
+#include "trend/trend_bands.h"
 #include "trend/trend_export.h"
 #include "trend/trend_hook.h"
 #include "trend/trend_view.h"
@@ -52,7 +54,7 @@ protected:
     void start_device(int percent) {
         sim = std::make_unique<SimProcess>(std::vector<std::string>{
             "--link", line, "--device",
-            "addr=5,baud=115200,step=2,izmproc=" + std::to_string(percent) + ".0,izmznach=" + std::to_string(percent * 3) + ".5"});
+            "addr=5,baud=115200,step=2,name=ТОРЕМ,izmproc=" + std::to_string(percent) + ".0,izmznach=" + std::to_string(percent * 3) + ".5"});
     }
     std::size_t samples_of(float percent) {
         std::size_t n = 0;
@@ -146,26 +148,38 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     EXPECT_EQ(trend().failure_marks(), std::vector<double>(failures.begin(), failures.end()));
 
     // The cursor: a click on the middle of the 50 % run reads 50 %.
-    QChart* chart = trend().chart_view->chart();
+    // Any band takes the click; here the step's, the lowest.
+    QChartView* band = trend().plots->view(TrendSeries::step);
+    QChart* chart = band->chart();
     const PlotRun& middle = runs[1];
     const double target = (middle.front().time_ms + middle.back().time_ms) / 2;
     const QPointF scene = chart->mapToPosition(QPointF(target, 0.5), chart->series().first());
-    QTest::mouseClick(trend().chart_view->viewport(), Qt::LeftButton, {}, trend().chart_view->mapFromScene(scene));
+    QTest::mouseClick(band->viewport(), Qt::LeftButton, {}, band->mapFromScene(scene));
     ASSERT_TRUE(trend().cursor_time().has_value());
+    // On the sample nearest the click, which is within a pixel of the
+    // target; how far apart the samples are depends on the machine's load.
     const double ms_per_pixel = 60000.0 / chart->plotArea().width();
-    EXPECT_LE(std::abs(double(*trend().cursor_time()) - target), ms_per_pixel + 100);
+    const auto [from, to] = trend().shown_points();
+    const TrendPoint& nearest = h.at(h.nearest_with_values(int64_t(std::llround(target)), from, to));
+    EXPECT_LE(std::abs(double(*trend().cursor_time()) - target), std::abs(double(nearest.time_ms) - target) + ms_per_pixel);
     EXPECT_TRUE(trend().Ecursor->text().contains(measured_text(50).trimmed() + QStringLiteral(" %")))
         << utf8(trend().Ecursor->text());
     EXPECT_TRUE(trend().Ecursor->text().startsWith(
         QDateTime::fromMSecsSinceEpoch(*trend().cursor_time()).toString(QStringLiteral("HH:mm:ss"))));
-    EXPECT_TRUE(trend().chart_view->accessibleDescription().contains(measured_text(90).trimmed()));
+    // The device as the window read it, its name included.
+    EXPECT_TRUE(trend().Ecursor->text().endsWith(QStringLiteral("(адрес 5, 115200 бит/с, ТОРЕМ)")))
+        << utf8(trend().Ecursor->text());
+    EXPECT_TRUE(trend().plots->accessibleDescription().contains(measured_text(90).trimmed()));
 
-    // Saving: a PNG of the plot's size and a CSV with one row per sample.
+    // Saving: a PNG as wide as the plots with its header above them, a CSV
+    // with one row per sample, and the message names both.
     const QString png = config.dir() + QStringLiteral("/тренд.png");
     trend().set_path_chooser([&] { return png; });
     trend().Bsave->click();
     const QImage picture(png);
-    EXPECT_EQ(picture.size(), trend().chart_view->size());
+    EXPECT_EQ(picture.width(), trend().plots->width());
+    EXPECT_GT(picture.height(), trend().plots->height());
+    EXPECT_EQ(utf8(trend().Lstatus->text()), utf8(QStringLiteral("сохранено: %1 и %2").arg(png, csv_path_beside(png))));
     QFile csv(csv_path_beside(png));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

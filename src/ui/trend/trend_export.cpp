@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
+#include <QImage>
 
 #include "readings_csv.h"
 
@@ -13,7 +13,7 @@ QString csv_path_beside(const QString& png_path) {
     return base + QStringLiteral(".csv");
 }
 
-QString save_trend(const QPixmap& picture, const QString& png_path, const TrendHistory& history, std::size_t from,
+QString save_trend(const QImage& picture, const QString& png_path, const TrendHistory& history, std::size_t from,
                    std::size_t to) {
     if (!picture.save(png_path, "PNG")) return QStringLiteral("рисунок не записан: %1").arg(png_path);
     const QString csv_path = csv_path_beside(png_path);

@@ -1,6 +1,7 @@
 #include "trend/trend_hook.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -16,6 +17,12 @@ TrendHook::TrendHook(TFglav& glav) : glav_(glav), view_(std::make_unique<TrendVi
             view_->add_sample(TrendSample::of(glav_.device(), glav_.link_settings().sysnum, glav_.link_settings().baud));
         else
             view_->add_failure();
+    });
+
+    // A name is read from the device at the address being talked to; the
+    // box keeps its text when a read fails, so only a new text names a device.
+    QObject::connect(glav_.Ed_name, &QLineEdit::textChanged, view_.get(), [this](const QString& name) {
+        view_->set_device_name(glav_.link_settings().sysnum, name);
     });
 
     action_ = new QAction(glav_.style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("тренд"), &glav_);

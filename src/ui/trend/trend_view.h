@@ -7,26 +7,25 @@
 #include <utility>
 #include <vector>
 
+#include "trend/trend_axis_scale.h"
 #include "trend/trend_decimation.h"
 #include "trend/trend_history.h"
+#include "trend/trend_texts.h"
 
-class QChart;
-class QChartView;
 class QComboBox;
-class QDateTimeAxis;
+class QImage;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QPushButton;
-class QScatterSeries;
-class QValueAxis;
+class TrendBands;
 
 // The trend of the measurement: percent, the value in ТЕ and the step
-// against wall time, over the last 1, 10 or 60 minutes. Curves break at
-// failed queries and at a change of device, which are marked on the time
-// axis. A cursor (mouse or arrow keys) reads the nearest point; "пауза"
-// holds the time axis while the history keeps filling; "сохранить" writes
-// the plot as PNG and the shown points as CSV.
+// against wall time, over the last 1, 10 or 60 minutes, each in a band of
+// its own. Curves break at failed queries and at a change of device, which
+// are marked on the time axis. A cursor (mouse or arrow keys) reads the
+// nearest point and its device; "пауза" holds the time axis while the
+// history keeps filling; "сохранить" writes the plot as PNG (with the span,
+// its date, the devices and a legend) and the shown points as CSV.
 class TrendView : public QWidget {
     Q_OBJECT
 public:
@@ -40,9 +39,14 @@ public:
     // a file dialog asks. An empty path saves nothing.
     void set_path_chooser(std::function<QString()> chooser) { choose_path_ = std::move(chooser); }
 
+    // The name a device gave, for the readout and the saved picture.
+    void set_device_name(uint8_t address, const QString& name);
+
     // Writes the plot as PNG at `png_path` and the shown samples as CSV at
     // the same path with ".csv". Returns an empty string, or what failed.
     QString save(const QString& png_path);
+    // The picture "сохранить" writes.
+    QImage picture();
 
     const TrendHistory& history() const { return history_; }
     // The shown time span [start, end) in ms since the epoch.
@@ -55,6 +59,8 @@ public:
     // Times of the failure and section marks drawn on the time axis.
     std::vector<double> failure_marks() const;
     std::vector<double> section_marks() const;
+    // A band's value axis as shown.
+    AxisScale shown_scale(TrendSeries series) const;
     // The cursor: at the point nearest to `time_ms` among those shown.
     void place_cursor(int64_t time_ms);
     std::optional<int64_t> cursor_time() const { return cursor_ms_; }
@@ -66,7 +72,7 @@ public:
     QPushButton* Bsave = nullptr;
     QLineEdit* Ecursor = nullptr;
     QLabel* Lstatus = nullptr;
-    QChartView* chart_view = nullptr;
+    TrendBands* plots = nullptr;  // takes the focus for the cursor keys
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,11 +80,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void build_chart();
     void redraw();
-    void draw_series(TrendSeries series, std::size_t from, std::size_t to, int columns);
     void draw_marks(std::size_t from, std::size_t to);
-    void scale_axis(std::size_t index, const std::vector<PlotRun>& runs);
     void show_cursor();
     void move_cursor(int direction);
     void pause_toggled(bool paused);
@@ -93,15 +96,6 @@ private:
     int64_t shown_end_ms_ = 0;
     std::optional<int64_t> cursor_ms_;
     bool redraw_due_ = false;
-
-    QChart* chart_ = nullptr;
-    QDateTimeAxis* time_axis_ = nullptr;
-    std::array<QValueAxis*, 3> value_axes_{};
-    std::array<std::optional<std::pair<double, double>>, 3> scaled_for_;  // the values each axis was scaled to
-    QValueAxis* mark_axis_ = nullptr;
-    std::array<std::vector<QLineSeries*>, 3> curves_;  // a pool of runs per series
+    TrendDeviceNames device_names_;
     std::array<std::vector<PlotRun>, 3> drawn_;
-    QScatterSeries* failure_series_ = nullptr;
-    QScatterSeries* section_series_ = nullptr;
-    QLineSeries* cursor_series_ = nullptr;
 };
