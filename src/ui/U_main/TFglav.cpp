@@ -48,6 +48,7 @@
 #include "text/cp1251.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
+#include "platform/qt_russian.h"
 
 namespace {
 constexpr int kClockMs = 1000;
@@ -55,10 +56,10 @@ constexpr int kClockMs = 1000;
 // window; a window never exposed (a minimised start) does not hold it longer.
 constexpr std::chrono::milliseconds kFirstPaintLimit{500};
 
-// The system's long time format carries a time zone on some systems; the
-// clock shows hours, minutes and seconds only.
+// The long time format carries a time zone; the clock shows hours, minutes
+// and seconds only.
 QString long_time_format() {
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString format = window_locale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
 }
@@ -132,7 +133,7 @@ TFglav::~TFglav() {
 }
 
 void TFglav::build_controllers() {
-    monitor_ = std::make_unique<PacketMonitor>(ex_, LBtuda, LBsuda, ListBox1, StatusBar1);
+    monitor_ = std::make_unique<PacketMonitor>(ex_, core_.link.skipped(), LBtuda, LBsuda, ListBox1, StatusBar1);
     exchange_ = std::make_unique<DeviceExchange>(core_.master, *monitor_, messages_);
     context_ = std::make_unique<WindowContext>(WindowContext{
         core_, adr_scor_, sleep_, messages_, guard_, *monitor_, *exchange_,
@@ -447,7 +448,7 @@ void TFglav::write_init_list() {
 // --- Clock, pages, help --------------------------------------------------
 
 void TFglav::Timer_systemTimer() {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = window_locale();  // Russian, as every other text, whatever the system's
     Edit_cur_date->setText(QStringLiteral("дата ") + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
     Edit_cur_time->setText(QStringLiteral(" время ") + locale.toString(QTime::currentTime(), long_time_format()));
 }

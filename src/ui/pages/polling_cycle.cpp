@@ -66,7 +66,9 @@ void PollingCycle::Timer_oprosTimer() {
         return;
     }
     ctx_.run_exclusive([this] {
-        ctx_.monitor.info_list()->show();
+        QListWidget* list = ctx_.monitor.info_list();
+        list->show();
+        const int lines_before = list->count();
         if (ctx_.adr_scor[ctx_.core.settings.sysnum] == 0) {
             ctx_.monitor.info(QStringLiteral("scor=0 а скорость-то потерялась"));
             ctx_.monitor.set_hint(QStringLiteral("  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) "));
@@ -82,7 +84,9 @@ void PollingCycle::Timer_oprosTimer() {
                 ctx_.monitor.set_hint(
                     QStringLiteral(" Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= %1c)").arg(ctx_.core.settings.period));
             }
-            ctx_.monitor.info_list()->hide();
+            // A tick that had something to say (a failure, why polling
+            // stopped) leaves the list showing it until a tick that has not.
+            if (list->count() == lines_before) list->hide();
         }
         set_opros_interval(ctx_.core.settings.period * polling_second_ms_);
     });

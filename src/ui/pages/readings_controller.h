@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include <QString>
 
 #include "U_main/window_context.h"
 
@@ -51,10 +54,14 @@ private:
     void show_v_ind();
     void show_keys();
     void show_light_and_mode();
+    void report_unshown(std::optional<uint8_t>& reported, uint8_t value, const QString& line);
     void read_single_value(const SingleValue& v);
 
     TReadingsPage& page_;
     WindowContext& ctx_;
     std::function<void()> full_query_listener_;
     std::function<void(bool ok)> query_outcome_listener_;
+    // The last value read that its control could not show, as reported.
+    std::optional<uint8_t> reported_light_;
+    std::optional<uint8_t> reported_mode_;
 };
