@@ -4,11 +4,13 @@
 #include <QStyleOptionSlider>
 
 void TrackBar::show_no_position() {
+    if (!shows_position_) return;
     shows_position_ = false;
     update();
 }
 
 void TrackBar::show_position() {
+    if (shows_position_) return;
     shows_position_ = true;
     update();
 }
