@@ -21,6 +21,7 @@ public:
         bool abandoned = false;      // reply
         uint8_t result = rc::ok;     // check
         bool port_open = false;      // request: the port could take it
+        std::vector<uint8_t> skipped{};  // reply: the bytes passed over before the frame
     };
 
     explicit ExchangeWitness(LineTrace& trace) : trace_(trace) {}
@@ -33,6 +34,7 @@ public:
     void reply_received(SerialLink& link, const uint8_t* frame, size_t count, uint8_t link_status,
                         bool abandoned) override {
         events.push_back({Event::reply, {frame, frame + count}, link_status, abandoned});
+        events.back().skipped = link.skipped();
         trace_.reply_received(link, frame, count, link_status, abandoned);
     }
     void reply_checked(uint8_t result) override {

@@ -253,8 +253,10 @@ void verify_trace(const std::string& text, const std::vector<ExchangeWitness::Ev
                 break;
             }
             case Event::reply: {
-                const std::string head = " <- " + (e.bytes.empty() ? std::string("нет ответа")
-                                                                   : hex_bytes(e.bytes.data(), e.bytes.size()));
+                // Every byte that came: those passed over first, marked, then the frame.
+                std::string bytes = skipped_hex(e.skipped);
+                if (!e.bytes.empty()) bytes += (bytes.empty() ? "" : " ") + hex_bytes(e.bytes.data(), e.bytes.size());
+                const std::string head = " <- " + (bytes.empty() ? std::string("нет ответа") : bytes);
                 const size_t at = l.find(head);
                 require(at != std::string_view::npos && reply_line_rest_fits(l.substr(at + head.size())),
                         "a reply's line does not hold its bytes");

@@ -126,6 +126,7 @@ bool SerialLink::holds_echo(std::array<uint8_t, kBufferSize>& buffer, size_t rec
 }
 
 void SerialLink::prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
+    hunted_byte_ = false;
     count = 0;
     exchange_.link_status = 0;
     buffer[0] = 0;
@@ -138,13 +139,21 @@ bool SerialLink::hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, siz
     int tries = 0;
     do {
         uint8_t byte = 0;
-        if (read_line(&byte, 1, last_got) == 0 && last_got == 1) buffer[1] = byte;
+        if (read_line(&byte, 1, last_got) == 0 && last_got == 1) take_hunted_byte(buffer, byte);
         ++tries;
     } while (buffer[1] != awaited_address_ && tries <= kTriesPerAttempt);
     return buffer[1] == awaited_address_;
 }
 
+// A byte read in place of an earlier one: the earlier one was passed over.
+void SerialLink::take_hunted_byte(std::array<uint8_t, kBufferSize>& buffer, uint8_t byte) {
+    if (hunted_byte_) skipped_.push_back(buffer[1]);
+    buffer[1] = byte;
+    hunted_byte_ = true;
+}
+
 void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
+    skipped_.clear();
     const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
     receive_reply(buffer, count, expected_len);
     // An adapter that hears its own transmission hands the request back
@@ -165,6 +174,7 @@ void SerialLink::receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t
         if (!hunt_address_byte(buffer, last_got)) {
             exchange_.link_status = 2;
             count = static_cast<uint8_t>(last_got);
+            if (count == 0 && hunted_byte_) skipped_.push_back(buffer[1]);
             return;
         }
     }
@@ -172,13 +182,15 @@ void SerialLink::receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t
     // The rest of the reply goes from index 2; never past the buffer's end.
     size_t want = expected_len;
     if (want > kBufferSize - 2) want = kBufferSize - 2;
+    // Bytes that came before a failure (a peer that closed mid-reply) count.
     size_t got = 0;
-    if (read_line(&buffer[2], want, got) != 0) got = 0;
+    read_line(&buffer[2], want, got);
     echo_read_full_ = got == want;
     count = static_cast<uint8_t>(got + 1);
 }
 
 void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
+    skipped_.clear();
     const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
     platform_.keys.pressed_since_last_query(Key::X);  // discards earlier presses
     receive_probe_reply(buffer, count);
@@ -201,7 +213,7 @@ void SerialLink::receive_probe_reply(std::array<uint8_t, kBufferSize>& buffer, u
         do {
             uint8_t byte = 0;
             call_succeeded = read_line(&byte, 1, last_got) == 0;
-            if (call_succeeded && last_got == 1) buffer[1] = byte;
+            if (call_succeeded && last_got == 1) take_hunted_byte(buffer, byte);
             ++tries;
             if (platform_.keys.pressed_since_last_query(Key::X)) {
                 exchange_.link_status = 1;
@@ -211,11 +223,12 @@ void SerialLink::receive_probe_reply(std::array<uint8_t, kBufferSize>& buffer, u
         if (!call_succeeded) {
             exchange_.link_status = 2;
             count = static_cast<uint8_t>(last_got);
+            if (count == 0 && hunted_byte_) skipped_.push_back(buffer[1]);
             return;
         }
     } else {
         // The rest of a one-register read reply.
-        if (read_line(&buffer[2], 6, last_got) != 0) last_got = 0;
+        read_line(&buffer[2], 6, last_got);
         echo_read_full_ = last_got == 6;
     }
     count = static_cast<uint8_t>(last_got + 1);

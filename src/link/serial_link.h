@@ -48,12 +48,16 @@ public:
     ISerialPort& port() { return port_; }
     Platform& platform() { return platform_; }
     TLinkSettings& settings() { return settings_; }
+    // Bytes the last reception read and passed over while it hunted for the
+    // address byte, in the order they came; the frame in the buffer follows them.
+    const std::vector<uint8_t>& skipped() const { return skipped_; }
     // Who sees every frame and check outcome (the trace of the line); may be null.
     void set_observer(IExchangeObserver* observer) { observer_ = observer; }
     IExchangeObserver* observer() const { return observer_; }
 
 private:
     bool hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got);
+    void take_hunted_byte(std::array<uint8_t, kBufferSize>& buffer, uint8_t byte);
     void prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
     void receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len);
     void receive_probe_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
@@ -75,5 +79,7 @@ private:
     bool echo_read_full_ = false;
     // The address the last request went to: its reply starts with it.
     uint8_t awaited_address_ = 0;
+    std::vector<uint8_t> skipped_;
+    bool hunted_byte_ = false;  // buffer index 1 holds a byte the hunt read
     IExchangeObserver* observer_ = nullptr;
 };

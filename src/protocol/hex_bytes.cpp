@@ -16,3 +16,8 @@ std::string frame_hex(const std::array<uint8_t, kBufferSize>& buffer, unsigned c
     const unsigned last = count < kBufferSize ? count : kBufferSize - 1;
     return last == 0 ? std::string() : hex_bytes(&buffer[1], last) + ' ';
 }
+
+std::string skipped_hex(const std::vector<uint8_t>& skipped) {
+    if (skipped.empty()) return {};
+    return "[пропущено: " + hex_bytes(skipped.data(), skipped.size()) + "]";
+}

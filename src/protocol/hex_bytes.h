@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/exchange_buffers.h"
 
@@ -12,3 +13,7 @@ std::string hex_bytes(const uint8_t* bytes, size_t count);
 // holds), each pair followed by a blank: what the monitor and the failure
 // lines show.
 std::string frame_hex(const std::array<uint8_t, kBufferSize>& buffer, unsigned count);
+
+// Bytes a reception passed over before the frame, marked so
+// ("[пропущено: 06 03]"); empty when there were none.
+std::string skipped_hex(const std::vector<uint8_t>& skipped);

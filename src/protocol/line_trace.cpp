@@ -48,10 +48,18 @@ void LineTrace::request_sent(SerialLink& link, const uint8_t* frame, size_t leng
 void LineTrace::reply_received(SerialLink& link, const uint8_t* frame, size_t count, uint8_t link_status,
                                bool abandoned) {
     end_open_line();
+    // Every byte that came is shown: those the hunt for the address byte
+    // passed over first, marked, then the frame. Status 2 is a reception
+    // that found no reply; what it read is still shown.
+    std::string bytes = skipped_hex(link.skipped());
+    if (count != 0) bytes += (bytes.empty() ? "" : " ") + hex_bytes(frame, count);
     std::string text = line_start(link) + " <- ";
-    // Status 2 is a reception that found no reply; what it read is still shown.
-    text += count == 0 ? kNoReply : hex_bytes(frame, count);
-    if (link_status == 2 && count != 0) text += std::string(" (") + kNoReply + ')';
+    if (bytes.empty())
+        text += kNoReply;
+    else if (link_status == 2)
+        text += bytes + " (" + kNoReply + ')';
+    else
+        text += bytes;
     // Status 1: the address byte came only in the second attempt, or (in a
     // search) the second attempt's reads ended by time-out; the bytes are the
     // receive buffer as the checks see it, unfilled places included.

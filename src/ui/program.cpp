@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include <QAction>
 #include <QApplication>
 
 #include "UMSetup/TFMsetup.h"
@@ -12,6 +13,7 @@
 #include "platform/program_icon.h"
 #include "platform/settings_location.h"
 #include "trend/trend_hook.h"
+#include "widgets/toolbar_icons.h"
 
 Program::Program(ProgramOptions options) {
     QApplication::setWindowIcon(program_icon());  // every window of the program
@@ -46,6 +48,7 @@ Program::Program(ProgramOptions options) {
     msg_ = std::make_unique<TFmsg>();
     glav_->attach(about_.get(), comdcb_.get(), msetup_.get(), msg_.get());
     trend_ = std::make_unique<TrendHook>(*glav_);
+    trend_->action()->setIcon(trend_icon());  // its own, apart from the overview's
 }
 
 // The windows go in the reverse order of their creation.

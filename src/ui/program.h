@@ -9,6 +9,7 @@
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
 #include "platform/qt_message_box.h"
+#include "platform/qt_russian.h"
 #include "platform/qt_sleep.h"
 #include "platform/termination_keys.h"
 
@@ -59,6 +60,7 @@ public:
     void prepare_closing_on_signal();
 
 private:
+    QtRussian russian_;  // before the windows, whose standard buttons take Qt's texts
     QtSleep sleep_;
     BusyInputGuard guard_;
     TerminationKeys keys_{guard_};

@@ -27,6 +27,7 @@ public:
     int64_t turnaround_us = 1000;
     int64_t byte_time_us = 1042;  // 9600 bit/s, 10 bits a byte
     bool echo = false;            // the adapter hears its own transmission
+    bool hangs_up = false;        // the peer closes after its last byte: reads then fail
 
     // A device on the line in place of the script: given each request as
     // written and the line settings, it says what comes back and how fast.
@@ -107,6 +108,7 @@ public:
             incoming_.pop_front();
             deadline = std::min(total, at + int64_t{timeouts.read_interval} * 1000);
         }
+        if (got < n && hangs_up && incoming_.empty()) return EIO;  // at once, with what came before
         if (got < n) clock_.now_us = std::max(clock_.now_us, deadline);
         return 0;
     }

@@ -15,6 +15,7 @@ struct TraceRow {
     Run run;
     std::vector<uint8_t> reply;  // empty: silent
     std::vector<std::string> lines;  // after the time stamp
+    bool hangs_up = false;           // the peer closes after the reply's bytes
 };
 
 class LineTraceTest : public CoreFixture, public ::testing::WithParamInterface<TraceRow> {};
@@ -48,6 +49,7 @@ TEST_P(LineTraceTest, WritesOneLinePerFrameWithTheOutcome) {
         ASSERT_EQ(trace.open(path), "");
         link.set_observer(&trace);
         open_at_speed_code(2);
+        port.hangs_up = row.hangs_up;
         if (row.reply.empty())
             port.silent();
         else
@@ -82,6 +84,23 @@ const TraceRow kTraceRows[] = {
     {"ProbeAnswered", Run::probe, {0x05, 0x03, 0x02, 0x00, 0x05, 0x89, 0x87},
      {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
       "COM1 /fake/com1 9600 <- 05 03 02 00 05 89 87 | 0 \"ОК: нет ошибок\""}},
+    // Every byte received is shown, those the hunt for the address byte
+    // passed over marked as such.
+    {"ReplyFromAnotherAddressHuntedPast", Run::address_read, {0x06, 0x03, 0x02, 0x00, 0x05, 0xCD, 0x87},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- [пропущено: 06 03 02 00] 05 CD 87 [статус 1] | 9 совсем не та функция в ответном сообщении"}},
+    {"NoAddressByteAmongSix", Run::address_read, {0x06, 0x03, 0x02, 0x00, 0x38, 0x0C, 0x56},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- [пропущено: 06 03 02 00 38] 0C (нет ответа) | 11 не дождались ответа"}},
+    // A peer that closes in the middle of a reply: what came is shown.
+    {"CutShortAfterTheAddressByte", Run::address_read, {0x05, 0x03, 0x02},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- 05 03 02 | 6 неверная контрольная сумма"},
+     true},
+    {"CutShortBeforeTheAddressByte", Run::address_read, {0x06, 0x03},
+     {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
+      "COM1 /fake/com1 9600 <- [пропущено: 06 03] (нет ответа) | 11 не дождались ответа"},
+     true},
     {"ProbeAbandonedByX", Run::probe_abandoned, {},
      {"COM1 /fake/com1 9600 -> 05 03 08 00 00 01 87 EE",
       "COM1 /fake/com1 9600 <- нет ответа | прервано клавишей X"}},

@@ -10,8 +10,16 @@
 #include <QListWidget>
 #include <QMap>
 #include <QTabBar>
+#include <QTest>
+#include <iterator>
 
 #include "U_main/TFglav.h"
+#include "overview/TFobzor.h"
+#include "UMSetup/TFMsetup.h"
+#include "U_about/TFabout.h"
+#include "U_message/TFmsg.h"
+#include "U_obCOM/TFcomdcb.h"
+#include "program.h"
 #include "pages/calibration_page.h"
 #include "pages/parameters_page.h"
 #include "pages/readings_page.h"
@@ -59,7 +67,7 @@ TEST(Accessibility, EveryVisibleControlHasANameAndSharedNamesAreDescribed) {
 
 // Values filled in by the tool from the device: a label's text is its name
 // (its caption goes to the description), a box's text is its value; and no
-// label of the three pages has a name of its own over its text.
+// label of any window has a name of its own over its text.
 TEST(Accessibility, ShownValuesAreHeardAndTheirCaptionsDescribeThem) {
     SimProcess sim({"--device", "addr=5,baud=9600"});
     ConfigDir config;
@@ -100,15 +108,37 @@ TEST(Accessibility, ShownValuesAreHeardAndTheirCaptionsDescribeThem) {
         }
     }
 
-    for (QWidget* page : {static_cast<QWidget*>(glav.TabSheet1), static_cast<QWidget*>(glav.TabSheet2),
-                          static_cast<QWidget*>(glav.TabSheet3)}) {
-        for (QLabel* label : page->findChildren<QLabel*>()) {
+    // The status bar panels: "Скорость: 9600" is heard, "скорость" describes it.
+    const char* const captions[] = {"порт", "адрес", "скорость", "паритет", "стопбит", "сообщение"};
+    for (std::size_t i = 0; i < std::size(captions); ++i) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(glav.StatusBar1[i]);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), glav.StatusBar1[i]->text()) << i;
+        EXPECT_EQ(a->text(QAccessible::Description), QString::fromUtf8(captions[i])) << i;
+    }
+    EXPECT_EQ(glav.StatusBar1[2]->text(), " Скорость: 9600");
+
+    // No label of any window has a name of its own over its text: the main
+    // window, the program's other windows and the line overview with a round done.
+    glav.N_obzor->trigger();
+    ASSERT_NE(glav.obzor(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !glav.obzor()->Lstatus->text().isEmpty(); }, 10000));
+    Program& program = *run.program;
+    const QWidget* const windows[] = {&glav,           &program.about(), &program.comdcb(),
+                                      &program.msetup(), &program.msg(),   glav.obzor()};
+    int labels = 0;
+    for (const QWidget* window : windows) {
+        for (QLabel* label : window->findChildren<QLabel*>()) {
             if (label->text().isEmpty()) continue;  // named after its group, as Qt does
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
             ASSERT_NE(a, nullptr);
-            EXPECT_EQ(a->text(QAccessible::Name), label->text()) << label->objectName().toStdString();
+            EXPECT_EQ(a->text(QAccessible::Name), label->text())
+                << window->objectName().toStdString() << " " << label->objectName().toStdString();
+            ++labels;
         }
     }
+    EXPECT_GT(labels, 60);
+    glav.obzor()->close();
 }
 
 }  // namespace

@@ -2,19 +2,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "U_main/TFglav.h"
+#include "pages/readings_page.h"
+#include "protocol/line_trace.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -38,6 +44,30 @@ TEST(PacketMonitor, ShowsASevenByteReplyAndThenNoReply) {
     glav.show_packets();
     EXPECT_EQ(line_of(glav.LBtuda).toStdString(), hex_text(read_request(9, 3, 0x0800, 1)) + " ");
     EXPECT_EQ(line_of(glav.LBsuda), "нет ответа");
+}
+
+// A reply from another address: the hunt for the address byte passes over
+// its first bytes and takes a data byte for the address. The reply line and
+// the trace show every byte that came, those passed over marked.
+TEST(PacketMonitor, ShowsTheBytesTheHuntPassedOverMarked) {
+    const std::string trace_path = ::testing::TempDir() + "/hunted_past.trace";
+    std::remove(trace_path.c_str());
+    LineTrace trace;
+    ASSERT_EQ(trace.open(trace_path), "");
+    ToolOnFakeLine tool({"addr=5,baud=9600,res=5,reply_addr=6"});
+    TFglav& glav = tool.glav();
+    glav.link().set_observer(&trace);
+    ASSERT_TRUE(tool.show_and_wait(1));
+
+    QTest::mouseDClick(glav.TabSheet1->LEres, Qt::LeftButton);  // the line carries 06 03 02 00 05 CD 87
+    EXPECT_EQ(line_of(glav.LBsuda), "[пропущено: 06 03 02 00] 05 CD 87  dl=3");
+    glav.link().set_observer(nullptr);
+
+    std::ifstream in(trace_path);
+    std::string line, last_reply;
+    while (std::getline(in, line))
+        if (line.find(" <- ") != std::string::npos) last_reply = line.substr(line.find(" <- "));
+    EXPECT_EQ(last_reply, " <- [пропущено: 06 03 02 00] 05 CD 87 [статус 1] | 9 совсем не та функция в ответном сообщении");
 }
 
 TEST(PacketMonitor, EmptyBuffersShowTheirTexts) {

@@ -106,8 +106,37 @@ TEST_F(Polling, TheTickAfterTheDeviceFallsSilentEndsPeriodicPolling) {
     EXPECT_FALSE(glav().ToolButton1->isChecked());
     EXPECT_EQ(glav().ToolButton1->text(), "пуск");
     EXPECT_EQ(hint(), kRequestHint);
-    EXPECT_TRUE(glav().ListBox1->isHidden());
+    EXPECT_FALSE(glav().ListBox1->isHidden()) << "the list shows why polling stopped";
     EXPECT_FALSE(glav().Timer_opros->isActive());
+}
+
+// A tick that had something to say leaves the information list showing it
+// until a tick that has nothing to say; lines that came while the list was
+// hidden are in view when it is shown.
+TEST_F(Polling, TheListShowsWhyATickFailedUntilATickSucceeds) {
+    QListWidget* list = glav().ListBox1;
+    const auto last_line_in_view = [list] {
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        return !last.isEmpty() && list->viewport()->rect().contains(last);
+    };
+    choose_periodic_and_start();
+    tick();
+    ASSERT_TRUE(list->isHidden()) << "a tick with nothing to say hides it";
+    for (int i = 0; i < 40; ++i) glav().info(QStringLiteral("строка %1").arg(i));
+
+    const auto answering = tool.port().device;
+    silence_the_device();
+    tick();
+    ASSERT_EQ(list->count(), 41);
+    EXPECT_EQ(list->item(40)->text(), "sys_num=5 перестал отвечать на  scor=115200");
+    QTest::qWait(50);  // the window settles
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_TRUE(last_line_in_view());
+
+    tool.port().device = answering;
+    choose_periodic_and_start();
+    tick();
+    EXPECT_TRUE(list->isHidden()) << "the next tick that succeeds hides it";
 }
 
 TEST_F(Polling, AnAddressWithoutAKnownSpeedStopsTheTimerUntilThePageIsShownAgain) {

@@ -19,6 +19,7 @@
 #include "texts/number_texts.h"
 #include "widgets/pictures.h"
 #include "widgets/radio_group.h"
+#include "widgets/track_bar.h"
 #include "pages/readings_page.h"
 #include "protocol/result_codes.h"
 #include "rtu_frames.h"
@@ -238,6 +239,60 @@ TEST_F(ReadingsPageOnAPty, TrackBarAndModeGroupWriteWhatTheyShow) {
     EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before), after.end()),
               full_query_requests(5));
 }
+
+// A brightness or an indication mode that its control cannot show leaves the
+// control showing none and goes to the information list once: reading the
+// device never writes to it, at the activation nor at a later full query.
+struct UnshownRow {
+    const char* name;
+    const char* device;  // torem-sim items after addr and baud
+    std::vector<QString> lines;
+};
+
+const UnshownRow kUnshownRows[] = {
+    {"ModeAboveTheGroupBrightnessAboveTheBar", "v_ind=7,light=5",
+     {"яркость=5 не из 0..2: не показана", "вид индикации=7 не из 1..3: не выбран"}},
+    {"ModeZeroBrightnessOneAboveTheTop", "v_ind=0,light=3",
+     {"яркость=3 не из 0..2: не показана", "вид индикации=0 не из 1..3: не выбран"}},
+};
+
+class UnshownSettings : public ::testing::TestWithParam<UnshownRow> {};
+
+TEST_P(UnshownSettings, AreShownAsNoneAndNeverWrittenBack) {
+    const UnshownRow& row = GetParam();
+    ToolOnFakeLine tool({std::string("addr=5,baud=115200,") + row.device}, {}, kIni);
+    TFglav& glav = tool.glav();
+    TReadingsPage& page = *glav.TabSheet1;
+    ASSERT_TRUE(tool.show_and_wait(1));
+
+    std::vector<std::string> activation{hex_text(read_request(5, 3, 0x0800, 1))};
+    for (const std::string& request : full_query_requests(5)) activation.push_back(request);
+    activation.push_back(hex_text(read_request(5, 4, 0x0200, 3)));
+    activation.push_back(hex_text(read_request(5, 4, 0x020A, 5)));
+    EXPECT_EQ(tool.line.heard(), activation) << "reads only";
+    EXPECT_EQ(page.RGv_ind->item_index(), -1);
+    EXPECT_FALSE(page.TrackBar_light->shows_position());
+    std::vector<QString> lines;
+    for (int i = 0; i < glav.ListBox1->count(); ++i) lines.push_back(glav.ListBox1->item(i)->text());
+    EXPECT_EQ(lines, row.lines);
+
+    FakeWire wire(tool.line);
+    wire.mark();
+    page.Bzapros->click();
+    EXPECT_EQ(wire.take(), full_query_requests(5)) << "reads only";
+    EXPECT_EQ(glav.ListBox1->count(), static_cast<int>(row.lines.size())) << "told once";
+    EXPECT_FALSE(page.TrackBar_light->shows_position());
+
+    // The user's choice is written as before.
+    page.RGv_ind->item(0)->click();
+    page.TrackBar_light->setValue(1);
+    EXPECT_EQ(wire.take(), (std::vector<std::string>{hex_text(write_request(5, 0x0A05, {1})),
+                                                     hex_text(write_request(5, 0x0A03, {1}))}));
+    EXPECT_TRUE(page.TrackBar_light->shows_position());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnshownSettings, ::testing::ValuesIn(kUnshownRows),
+                         [](const auto& row) { return row_name(row.param.name); });
 
 TEST(ReadingsWithoutDevice, FullQueryAddsSixLinesWritesNothingAndLeavesThePage) {
     ToolOnFakeLine tool({kNobody});

@@ -51,6 +51,7 @@
 #include "protocol/result_codes.h"
 #include "session/activation.h"
 #include "session/device_reads.h"
+#include "platform/qt_russian.h"
 
 namespace {
 constexpr int kClockMs = 1000;
@@ -58,10 +59,10 @@ constexpr int kClockMs = 1000;
 // window; a window never exposed (a minimised start) does not hold it longer.
 constexpr std::chrono::milliseconds kFirstPaintLimit{500};
 
-// The system's long time format carries a time zone on some systems; the
-// clock shows hours, minutes and seconds only.
+// The long time format carries a time zone; the clock shows hours, minutes
+// and seconds only.
 QString long_time_format() {
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString format = window_locale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
 }
@@ -134,7 +135,7 @@ TFglav::~TFglav() {
 
 void TFglav::build_controllers() {
     arbiter_ = new LineArbiter(guard_, this);
-    monitor_ = std::make_unique<PacketMonitor>(ex_, LBtuda, LBsuda, ListBox1, StatusBar1);
+    monitor_ = std::make_unique<PacketMonitor>(ex_, core_.link.skipped(), LBtuda, LBsuda, ListBox1, StatusBar1);
     exchange_ = std::make_unique<DeviceExchange>(core_.master, *monitor_, messages_);
     context_ = std::make_unique<WindowContext>(WindowContext{
         core_, adr_scor_, sleep_, messages_, guard_, *monitor_, *exchange_,
@@ -445,7 +446,7 @@ void TFglav::write_init_list() {
 // --- Clock, pages, help --------------------------------------------------
 
 void TFglav::Timer_systemTimer() {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = window_locale();  // Russian, as every other text, whatever the system's
     Edit_cur_date->setText(QStringLiteral("дата ") + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
     Edit_cur_time->setText(QStringLiteral(" время ") + locale.toString(QTime::currentTime(), long_time_format()));
 }

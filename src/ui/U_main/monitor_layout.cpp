@@ -3,6 +3,7 @@
 #include "U_main/monitor_layout.h"
 
 #include <QGridLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -15,16 +16,17 @@
 namespace {
 struct PanelLayout {
     int width;
-    const char* accessible_name;
+    const char* caption;  // what the panel shows, told to assistive technology
+    std::array<const char*, 2> widest;  // the widest texts the panel shows (the link's, a search's)
 };
-// Widths and initial texts of the six status bar panels.
+// Widths, captions and widest texts of the six status bar panels.
 constexpr std::array<PanelLayout, 6> kPanels = {{
-    {80, "порт"},
-    {80, "адрес"},
-    {120, "скорость"},
-    {100, "паритет"},
-    {100, "стопбит"},
-    {50, "сообщение"},
+    {80, "порт", {" Порт: COM2", ""}},
+    {80, "адрес", {" Адрес: 247", " Номер: 247"}},
+    {120, "скорость", {" Скорость: 115200", " Скорость Обмена: 115200"}},
+    {100, "паритет", {" паритет: нечёт", ""}},
+    {100, "стопбит", {" стопбит:2", ""}},
+    {50, "сообщение", {"", ""}},
 }};
 
 QLabel* make_label(QWidget* parent, const char* name, const QString& text) {
@@ -106,10 +108,22 @@ void build_status_bar(QMainWindow* window, MonitorWidgets& w) {
         auto* panel = new QLabel(initial_panel_text(i), bar);
         panel->setObjectName(QStringLiteral("StatusBar1_panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAccessibleName(QString::fromUtf8(kPanels[i].accessible_name));
-        // At least the panel's width, wider where the text needs it; the
-        // last panel takes the rest for its hints.
-        panel->setMinimumWidth(kPanels[i].width);
+        // The text shown is the name assistive technology reads, the caption
+        // describes it: "Скорость: 19200" is heard, not "скорость".
+        panel->setAccessibleDescription(QString::fromUtf8(kPanels[i].caption));
+        // The panel's width, wider where its widest text needs it, from the
+        // start: the window keeps its size as values arrive. The last panel
+        // takes the rest for its hints.
+        int width = kPanels[i].width;
+        for (const char* text : kPanels[i].widest) {
+            panel->setText(QString::fromUtf8(text));
+            width = std::max(width, panel->sizeHint().width());
+        }
+        panel->setText(initial_panel_text(i));
+        if (i + 1 == kPanels.size())
+            panel->setMinimumWidth(width);
+        else
+            panel->setFixedWidth(width);
         if (i + 1 == kPanels.size())
             bar->addWidget(new LastPanelPlace(panel, bar), 1);
         else

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -12,6 +11,7 @@
 #include "U_main/TFglav.h"
 #include "pages/polling_cycle.h"
 #include "pages/readings_controller.h"
+#include "widgets/toolbar_icons.h"
 #include "widgets/up_down.h"
 #include "overview/TFobzor.h"
 #include "U_main/line_arbiter.h"
@@ -22,8 +22,7 @@ void TFglav::add_line_overview() {
     N_obzor = new QAction(QStringLiteral("обзор линии"), this);
     N_obzor->setObjectName(QStringLiteral("N_obzor"));
     if (auto* file = qobject_cast<QMenu*>(N_close1->parent())) file->insertAction(N_close1, N_obzor);
-    ToolButton_obzor = new QAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                   QStringLiteral("обзор"), this);
+    ToolButton_obzor = new QAction(overview_icon(), QStringLiteral("обзор"), this);
     ToolButton_obzor->setObjectName(QStringLiteral("ToolButton_obzor"));
     ToolButton_obzor->setToolTip(QStringLiteral("обзор линии"));
     ToolButton_obzor->setStatusTip(QStringLiteral("обзор линии"));

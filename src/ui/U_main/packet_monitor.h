@@ -2,24 +2,28 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "link/exchange_buffers.h"
 #include "session/session_observer.h"
 
 class QLabel;
 class QListWidget;
+class FollowTheLastLine;
 
 // The packet monitor, the information list and the status bar panels of the
 // main window, as the handlers and the device operations write to them.
 class PacketMonitor : public ISessionObserver {
 public:
-    PacketMonitor(const TExchange& ex, QListWidget* sent, QListWidget* received, QListWidget* info_list,
-                  const std::array<QLabel*, 6>& panels)
-        : ex_(ex), sent_(sent), received_(received), info_list_(info_list), panels_(panels) {}
+    // `skipped`: the bytes the last reception passed over before its frame.
+    PacketMonitor(const TExchange& ex, const std::vector<uint8_t>& skipped, QListWidget* sent, QListWidget* received,
+                  QListWidget* info_list, const std::array<QLabel*, 6>& panels);
 
     // The last request and reply, each on its list's one line, painted at once.
     void show_packets();
-    // Appends without showing, selecting, scrolling or repainting the list.
+    // Appends without showing, selecting or repainting the list; the view
+    // follows the new line (when the list is next shown, if it is hidden).
     void info(const QString& text);
     // What the device operations show as they go.
     void exchange_shown() override { show_packets(); }
@@ -33,8 +37,10 @@ public:
 
 private:
     const TExchange& ex_;
+    const std::vector<uint8_t>& skipped_;
     QListWidget* sent_;
     QListWidget* received_;
     QListWidget* info_list_;
     std::array<QLabel*, 6> panels_;
+    FollowTheLastLine* follower_;  // owned by the information list
 };

@@ -68,7 +68,9 @@ void PollingCycle::Timer_oprosTimer() {
         return;
     }
     ctx_.run_exclusive([this] {
-        ctx_.monitor.info_list()->show();
+        QListWidget* list = ctx_.monitor.info_list();
+        list->show();
+        const int lines_before = list->count();
         switch (polling_tick(ctx_.exchange, ctx_.adr_scor, ctx_.device(), readings_)) {
             case TickOutcome::speed_unknown:
                 ctx_.monitor.info(QStringLiteral("scor=0 а скорость-то потерялась"));
@@ -81,14 +83,15 @@ void PollingCycle::Timer_oprosTimer() {
                                       .arg(ctx_.core.settings.baud));
                 page_.RGtyp_opros->set_item_index(1);
                 Timer_opros->stop();
-                ctx_.monitor.info_list()->hide();
                 break;
             case TickOutcome::read:
                 ctx_.monitor.set_hint(
                     QStringLiteral(" Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= %1c)").arg(ctx_.core.settings.period));
-                ctx_.monitor.info_list()->hide();
                 break;
         }
+        // A tick that had something to say (a failure, why polling stopped)
+        // leaves the list showing it until a tick that has not.
+        if (list->count() == lines_before) list->hide();
         set_opros_interval(ctx_.core.settings.period * polling_second_ms_);
     });
 }

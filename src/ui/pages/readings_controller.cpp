@@ -6,14 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
 #include <algorithm>
 
 #include "widgets/click_filter.h"
 #include "session/device_exchange.h"
+#include "U_main/packet_monitor.h"
 #include "texts/number_texts.h"
 #include "widgets/pictures.h"
 #include "widgets/radio_group.h"
+#include "widgets/track_bar.h"
 #include "pages/readings_page.h"
 #include "text/cp1251.h"
 #include "protocol/register_map.h"
@@ -64,9 +65,35 @@ const SingleValue kProcw{&TReadingsPage::LE_procw, fn::read_input_regs, reg::pro
                          [](const TDeviceState& d) { return general_number_text(d.procw); }};
 const SingleValue kTew{&TReadingsPage::LE_tew, fn::read_input_regs, reg::tew, 1,
                        [](const TDeviceState& d) { return general_number_text(d.tew); }};
+
+// Room for every text the label can show from the start, so that the
+// window keeps its size as the values arrive.
+void make_room_for(QLabel* label, const QStringList& texts) {
+    const QString shown = label->text();
+    int width = label->minimumWidth();
+    for (const QString& text : texts) {
+        label->setText(text);
+        width = std::max(width, label->sizeHint().width());
+    }
+    label->setText(shown);
+    label->setMinimumWidth(width);
+}
+
+QStringList every_unit_text() {
+    QStringList texts;
+    for (int v_ind = 0; v_ind <= 255; ++v_ind) texts << unit_text(static_cast<uint8_t>(v_ind));
+    return texts;
+}
+
+QString key_text(const char* key, bool on) {
+    return QString::fromLatin1(key) + (on ? QStringLiteral(" включен") : QStringLiteral(" выключен"));
+}
 }  // namespace
 
 ReadingsController::ReadingsController(TReadingsPage& page, WindowContext& ctx) : page_(page), ctx_(ctx) {
+    make_room_for(page_.ST_v_ind, every_unit_text());
+    make_room_for(page_.LkluchK1, {key_text("K1", true), key_text("K1", false)});
+    make_room_for(page_.LkluchK2, {key_text("K2", true), key_text("K2", false)});
     connect_page();
 }
 
@@ -145,9 +172,9 @@ void ReadingsController::mode_read(const TDeviceState& dev) { page_.ST_v_ind->se
 
 void ReadingsController::keys_read(const TDeviceState& dev) {
     show_one_of(page_.Image_K1_on, page_.Image_K1_off, dev.key_K1);
-    page_.LkluchK1->setText(dev.key_K1 ? QStringLiteral("K1 включен") : QStringLiteral("K1 выключен"));
+    page_.LkluchK1->setText(key_text("K1", dev.key_K1));
     show_one_of(page_.Image_K2_on, page_.Image_K2_off, dev.key_K2);
-    page_.LkluchK2->setText(dev.key_K2 ? QStringLiteral("K2 включен") : QStringLiteral("K2 выключен"));
+    page_.LkluchK2->setText(key_text("K2", dev.key_K2));
     show_one_of(page_.Image_svd_K1_on, page_.Image_svd_K1_off, dev.led_K1);
     show_one_of(page_.Image_svd_K2_on, page_.Image_svd_K2_off, dev.led_K2);
     const auto show_led = [](Picture* off, Picture* on, Picture* blinking, bool lit, bool blinks) {
@@ -174,10 +201,36 @@ void ReadingsController::RGv_indClick(int index) {
     write_v_ind(ctx_.exchange, ctx_.device(), static_cast<uint8_t>(index + 1));
 }
 
-// The controls follow the device's settings; a real change writes it back once.
+// The controls follow the device's settings; a real change writes it back
+// once. A value a control cannot show leaves it showing none, so that
+// nothing is written back, and the value goes to the information list once
+// until a value the control can show comes.
 void ReadingsController::show_light_and_mode(const TDeviceState& dev) {
-    page_.TrackBar_light->setValue(std::clamp(kLightMax - int{dev.light}, 0, kLightMax));
-    page_.RGv_ind->set_item_index(std::clamp(int{dev.v_ind} - 1, -1, 2));
+    if (dev.light <= kLightMax) {
+        reported_light_.reset();
+        const int position = kLightMax - dev.light;
+        if (page_.TrackBar_light->value() == position) page_.TrackBar_light->show_position();
+        page_.TrackBar_light->setValue(position);
+    } else {
+        page_.TrackBar_light->show_no_position();
+        report_unshown(reported_light_, dev.light,
+                       QStringLiteral("яркость=%1 не из 0..%2: не показана").arg(dev.light).arg(kLightMax));
+    }
+    const int modes = page_.RGv_ind->count();
+    if (dev.v_ind >= 1 && dev.v_ind <= modes) {
+        reported_mode_.reset();
+        page_.RGv_ind->set_item_index(dev.v_ind - 1);
+    } else {
+        page_.RGv_ind->set_item_index(-1);
+        report_unshown(reported_mode_, dev.v_ind,
+                       QStringLiteral("вид индикации=%1 не из 1..%2: не выбран").arg(dev.v_ind).arg(modes));
+    }
+}
+
+void ReadingsController::report_unshown(std::optional<uint8_t>& reported, uint8_t value, const QString& line) {
+    if (reported == value) return;
+    reported = value;
+    ctx_.monitor.info(line);
 }
 
 // --- Single values ----------------------------------------------------------

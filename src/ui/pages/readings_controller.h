@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include <QString>
 
 #include "U_main/window_context.h"
 #include "session/device_view.h"
@@ -59,10 +62,14 @@ public:
 private:
     void connect_page();
     void show_light_and_mode(const TDeviceState& dev);
+    void report_unshown(std::optional<uint8_t>& reported, uint8_t value, const QString& line);
     void read_single_value(const SingleValue& v);
 
     TReadingsPage& page_;
     WindowContext& ctx_;
     std::function<void()> full_query_listener_;
     std::function<void(bool ok)> query_outcome_listener_;
+    // The last value read that its control could not show, as reported.
+    std::optional<uint8_t> reported_light_;
+    std::optional<uint8_t> reported_mode_;
 };

@@ -14,6 +14,7 @@
 #include "widgets/labelled_edit.h"
 #include "widgets/pictures.h"
 #include "widgets/radio_group.h"
+#include "widgets/track_bar.h"
 
 namespace {
 using Kind = Picture::Kind;
@@ -256,7 +257,7 @@ QLayout* TReadingsPage::build_settings_and_polling() {
     RGv_ind->setObjectName(QStringLiteral("RGv_ind"));
     RGv_ind->setToolTip(QStringLiteral("блок выбора вида индикации"));
 
-    TrackBar_light = new QSlider(Qt::Vertical, this);
+    TrackBar_light = new TrackBar(Qt::Vertical, this);
     TrackBar_light->setObjectName(QStringLiteral("TrackBar_light"));
     TrackBar_light->setRange(0, 2);
     TrackBar_light->setPageStep(1);

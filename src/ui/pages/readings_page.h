@@ -18,8 +18,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSlider;
 class RadioGroup;
+class TrackBar;
 
 // The readings page ("показания", TabSheet1): the device's front panel
 // (display, LEDs, keys, switches), its measurements and settings, the
@@ -90,7 +90,7 @@ public:
 
     // Settings the page writes
     RadioGroup* RGv_ind = nullptr;
-    QSlider* TrackBar_light = nullptr;
+    TrackBar* TrackBar_light = nullptr;
     QLabel* Llight = nullptr;
     QLabel* Llight_max = nullptr;
     QLabel* Llight_min = nullptr;

@@ -1,0 +1,57 @@
+// How the main window looks as it is used: its size while values arrive,
+// and the toolbar's icons.
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include "U_main/TFglav.h"
+#include "program.h"
+#include "tool_on_fake_line.h"
+#include "trend/trend_hook.h"
+
+namespace {
+
+// The window as first shown, before any value came, keeps its size once the
+// device's widest values have arrived on every page and in the status bar.
+TEST(MainWindowLook, KeepsItsSizeAsValuesArrive) {
+    ToolOnFakeLine tool({"addr=247,baud=115200,parity=2,stop=2,name=ТОРЕМШ,version=V99.99 ШШШ,izm_imp=4294967295,"
+                         "izmproc=-99999.999,izmznach=-99999.999,res=20,kol_step=99,por_step=98,step=0,tew=1999.0,"
+                         "coils=0x25,display=ШШШШШШШШ"},
+                        {}, "[связь]\r\nНОМЕР=247\r\nСКОРОСТЬ=115200\r\nПАРИТЕТ=2\r\nСТОПБИТ=2\r\n");
+    TFglav& glav = tool.glav();
+    tool.program().show();
+    // The layouts settle before the first activation's requests go out.
+    for (int i = 0; i < 10; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize first = glav.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glav.activation_count() >= 1; }, 10000));
+    for (int page : {1, 2, 0}) {
+        glav.PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(glav.Ed_version->text().isEmpty()) << "the device's values came";
+    EXPECT_EQ(glav.size(), first);
+}
+
+// "обзор" and "тренд" each have an icon of their own, unlike any other
+// button of the toolbar.
+TEST(MainWindowLook, OverviewAndTrendHaveIconsOfTheirOwn) {
+    ToolOnFakeLine tool({});
+    TFglav& glav = tool.glav();
+    QAction* const overview = glav.ToolButton_obzor;
+    QAction* const trend = tool.program().trend().action();
+    const auto picture = [](const QAction* a) { return a->icon().pixmap(16).toImage(); };
+    ASSERT_FALSE(picture(overview).isNull());
+    ASSERT_FALSE(picture(trend).isNull());
+    EXPECT_NE(picture(overview), picture(trend));
+    for (QAction* other : glav.ToolBar1->actions()) {
+        if (other == overview || other == trend || other->icon().isNull()) continue;
+        EXPECT_NE(picture(other), picture(overview)) << other->text().toStdString();
+        EXPECT_NE(picture(other), picture(trend)) << other->text().toStdString();
+    }
+}
+
+}  // namespace
