@@ -26,7 +26,8 @@ constexpr int64_t kHoldOffNs = 500'000'000;
 constexpr size_t kDiscardLimitBytes = 4096;
 // One receive from the socket; a reply is far shorter.
 constexpr size_t kReceiveChunk = 512;
-constexpr const char* kCutByGateway = "шлюз разорвал соединение";
+// A pause inside a reply longer than this is no gap but other traffic.
+constexpr double kLongestGapMs = 200;
 
 int64_t now_ns() {
     timespec ts{};
@@ -52,7 +53,10 @@ int NetworkSerialPort::open(const std::string& url) {
         fail("неверный адрес шлюза: " + url);
         return EINVAL;
     }
-    if (url != url_text_) drop_session();
+    if (url != url_text_) {
+        drop_session();
+        rtt_ = RoundTripEstimate{};  // another gateway
+    }
     url_ = *parsed;
     url_text_ = url;
     first_read_pending_ = timing_reply_ = false;
@@ -101,8 +105,11 @@ int NetworkSerialPort::set_timeouts(const PortTimeouts& timeouts) {
 int NetworkSerialPort::discard_input() {
     if (!open_) return EBADF;
     in_.clear();
-    timing_reply_ = first_read_pending_ = false;
+    first_read_pending_ = false;
+    // A reply that comes after the link gave up on it still times the round
+    // trip: it is the first part after its request.
     if (fd_ >= 0 && drain_socket() != 0) drop_session();
+    timing_reply_ = false;
     return 0;
 }
 
@@ -137,8 +144,10 @@ int NetworkSerialPort::read(uint8_t* data, size_t n, size_t& got) {
                        timeouts_.read_total_constant;
     int64_t interval_ms = timeouts_.read_interval;
     if (total_ms > 0 && first_read_pending_) total_ms += rtt_.first_read_extra_ms();
-    if (total_ms > 0 && n > 1) total_ms += rtt_.jitter_allowance_ms();
-    if (interval_ms > 0) interval_ms += rtt_.jitter_allowance_ms();
+    if (total_ms > 0 && n > 1) total_ms += rtt_.jitter_ms();
+    // Until a reply has shown how this gateway passes its gaps on, the total
+    // time-out alone ends a read.
+    if (interval_ms > 0) interval_ms = rtt_.gaps_known() ? interval_ms + rtt_.jitter_ms() : 0;
     first_read_pending_ = false;
     const int64_t total_deadline = start + (total_ms > 0 ? total_ms * 1'000'000 : kLongestReadNs);
     int64_t deadline = total_deadline;
@@ -275,6 +284,19 @@ void NetworkSerialPort::drop_session() {
 // that waits there until the link asks for more.
 int NetworkSerialPort::receive_available() {
     if (fd_ < 0) return ENOTCONN;
+    std::vector<uint8_t> data;
+    size_t raw = 0;
+    const int e = receive_chunk(data, raw);
+    in_.insert(in_.end(), data.begin(), data.end());
+    return e;
+}
+
+// One receive: its data bytes (Telnet taken apart) and their arrival timed;
+// raw_bytes 0 when the socket held nothing.
+// The first data after a request times the round trip; later parts of the
+// reply time its gaps.
+int NetworkSerialPort::receive_chunk(std::vector<uint8_t>& data, size_t& raw_bytes) {
+    raw_bytes = 0;
     for (;;) {
         uint8_t raw[kReceiveChunk];
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
@@ -291,24 +313,41 @@ int NetworkSerialPort::receive_available() {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
             return errno;
         }
-        std::vector<uint8_t> data;
-        take_bytes(raw, static_cast<size_t>(r), data);
+        raw_bytes = static_cast<size_t>(r);
+        take_bytes(raw, raw_bytes, data);
         if (data.empty()) return 0;
-        if (timing_reply_) {
-            // The reply's first byte: its arrival less the time of the
-            // request and of that byte on the line is the network's share.
-            timing_reply_ = false;
-            timespec arrived{};
-            clock_gettime(CLOCK_REALTIME, &arrived);
-            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
-                    std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
-            rtt_.add_sample(ms_between(request_sent_, arrived) -
-                            line_time_ms(request_size_ + 1, line_.baud, line_.bytesize, line_.parity, line_.stopbits));
-        }
-        in_.insert(in_.end(), data.begin(), data.end());
+        // The kernel's arrival time, not when it was read.
+        timespec arrived{};
+        clock_gettime(CLOCK_REALTIME, &arrived);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+                std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
+        // What arrived before the request left cannot answer it: the late
+        // end of an earlier reply, which a wire would have ended sooner.
+        if (!time_reply_part(data.size(), arrived)) data.clear();
         return 0;
     }
+}
+
+bool NetworkSerialPort::time_reply_part(size_t bytes, const timespec& arrived) {
+    const auto on_line = [&](size_t n) {
+        return line_time_ms(n, line_.baud, line_.bytesize, line_.parity, line_.stopbits);
+    };
+    const bool before_request = ms_between(request_sent_, arrived) < 0;
+    if (timing_reply_ && !before_request) {
+        // The reply's first part: its arrival less the time of the request
+        // and of its first byte on the line is the network's share.
+        timing_reply_ = false;
+        rtt_.add_sample(ms_between(request_sent_, arrived) - on_line(request_size_ + 1));
+        if (bytes > 1) rtt_.add_whole_part();
+        in_reply_ = true;
+    } else if (in_reply_) {
+        const double excess = ms_between(last_part_at_, arrived) - on_line(bytes);
+        // A pause longer than any reply's is no gap in one: other traffic.
+        if (excess < kLongestGapMs) rtt_.add_gap_excess(excess);
+    }
+    last_part_at_ = arrived;
+    return !before_request;
 }
 
 // Throws away what the socket holds, within a few kilobytes and a frame's
@@ -321,20 +360,16 @@ int NetworkSerialPort::drain_socket() {
                                         1e6);
     size_t taken = 0;
     while (taken < kDiscardLimitBytes && now_ns() < deadline) {
-        uint8_t raw[kReceiveChunk];
-        const ssize_t r = ::recv(fd_, raw, sizeof raw, MSG_DONTWAIT);
-        if (r == 0) return ECONNRESET;
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                talking_ = false;
-                return 0;
-            }
-            return errno;
-        }
+        // The late end of the last reply still teaches its gap. Telnet
+        // commands are answered still.
         std::vector<uint8_t> data;
-        take_bytes(raw, static_cast<size_t>(r), data);  // Telnet commands are answered still
-        taken += static_cast<size_t>(r);
+        size_t raw = 0;
+        if (const int e = receive_chunk(data, raw)) return e;
+        if (raw == 0) {
+            talking_ = false;
+            return 0;
+        }
+        taken += raw;
     }
     if (!talking_)
         notice("линия не умолкает: за один сброс пришло " + std::to_string(taken) +

@@ -14,16 +14,18 @@
 // "device path" is the URL (rfc2217://HOST:PORT or socket://HOST:PORT).
 //
 // Timing: the time-outs the link sets are those of a wire. A reply here
-// comes one round trip later and may come in segments, so the port widens
-// them by what it has measured of the network (RoundTripEstimate):
+// comes one round trip later and may come in parts, so the port widens them
+// by what it has measured of the gateway (RoundTripEstimate):
 // - the first read after each request waits that read's time-out plus
-//   first_read_extra_ms() (one smoothed round trip plus the jitter allowance);
-// - a read of more than one byte waits its total time-out plus the jitter
-//   allowance, and the silence that ends it (the byte gap) is widened by the
-//   jitter allowance too.
+//   first_read_extra_ms() (one smoothed round trip plus the jitter);
+// - a read of more than one byte waits its total time-out plus the jitter,
+//   and the silence that ends it (the byte gap) is widened by the jitter
+//   only: latency shifts a reply, it does not stretch its gaps. Until a
+//   reply has shown how the gateway passes its gaps on, only the total
+//   time-out ends such a read.
 // Single-byte reads after the first are not widened: they follow the first,
 // which the reply's travel has already shifted. A silent address therefore
-// costs its own time-outs plus one round trip plus the allowance.
+// costs its own time-outs plus one round trip plus the jitter.
 //
 // Connections: the link closes and reopens the port at every set-up; the
 // TCP session outlives close() and is taken up again by open() of the same
@@ -100,6 +102,8 @@ private:
     int connect_session();
     void drop_session();
     int receive_available();
+    int receive_chunk(std::vector<uint8_t>& data, size_t& raw_bytes);
+    bool time_reply_part(size_t bytes, const timespec& arrived);
     int drain_socket();
     bool session_alive();
     int reconnect();
@@ -134,5 +138,9 @@ private:
     bool first_read_pending_ = false;
     timespec request_sent_{};
     size_t request_size_ = 0;
+    // A reply's first part has come (until the next reply's), and when its
+    // last part arrived.
+    bool in_reply_ = false;
+    timespec last_part_at_{};
     NoticeSink sink_;
 };

@@ -94,7 +94,8 @@ TEST_P(GatewayVia, BytesFfCrossBothWaysIntact) {
     CoreOverGateway t("addr=5", GetParam());
     t.link.set_speed(2);
     t.master.write_register(reg::light, 0xFFFF);
-    EXPECT_EQ(t.master.check_answer_write(reg::light, 1), rc::ok);
+    const uint8_t written = t.master.check_answer_write(reg::light, 1);
+    EXPECT_EQ(written, rc::ok) << packet_dump(written, t.ex) << t.sim.log_text();
     ASSERT_TRUE(t.sim.wait_for_log("in  05 10 0A 03 00 01 02 FF FF"));
     t.master.read_registers(fn::read_holding, reg::light, 1);
     EXPECT_EQ(t.master.check_answer_holding(reg::light, 1), rc::ok);
