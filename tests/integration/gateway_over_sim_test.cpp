@@ -74,6 +74,7 @@ class GatewayVia : public ::testing::TestWithParam<Via> {};
 TEST_P(GatewayVia, FirstContactPutsTheSameFramesOnTheWireAsThePty) {
     std::vector<std::string> over_pty;
     {
+        SCOPED_TRACE("over the pty");
         SimProcess sim({"--device", "addr=5"});
         CoreOnLine core(sim.link_path());
         first_contact(core.master, core.link, core.ls);
