@@ -400,8 +400,12 @@ int NetworkSerialPort::reconnect() {
 }
 
 int NetworkSerialPort::send_request(const uint8_t* data, size_t n) {
+    // Timed before it goes: a near peer's answer can arrive before send()
+    // returns, and must not count as older than its request.
+    timespec leaving{};
+    clock_gettime(CLOCK_REALTIME, &leaving);
     if (const int e = send_raw(frame_data(data, n))) return e;
-    clock_gettime(CLOCK_REALTIME, &request_sent_);
+    request_sent_ = leaving;
     request_size_ = n;
     timing_reply_ = first_read_pending_ = true;
     return 0;

@@ -40,8 +40,10 @@ uint32_t RoundTripEstimate::jitter_ms() const {
     return static_cast<uint32_t>(std::ceil(std::max(4 * deviation_, gap_excess_)));
 }
 
+// The travel's own unsteadiness only: how the gateway stretches the gaps
+// inside a reply does not delay its first byte.
 uint32_t RoundTripEstimate::first_read_extra_ms() const {
-    return static_cast<uint32_t>(std::ceil(smoothed_)) + jitter_ms();
+    return static_cast<uint32_t>(std::ceil(smoothed_ + 4 * deviation_));
 }
 
 double line_time_ms(size_t bytes, uint32_t baud, uint8_t bytesize, uint8_t parity, uint8_t stopbits) {
