@@ -3,7 +3,11 @@
 // rfc2217:// and socket:// on loopback, and with 20 ms of latency each way
 // in front of the gateway, plus the probe of a silent address. Each time is
 // printed with its ratio to the wire budget (the prescribed pauses and
-// time-outs plus the bytes on the wire). It measures; it asserts nothing.
+// time-outs plus the bytes on the wire), the silent probe also against the
+// same probe on the pty (the physical limit is the pty's cost plus one round
+// trip). Last, a device that turns round in 13 ms at 115200 bit/s, probed
+// through the far gateway: how often the first probe finds it. It measures;
+// it asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,6 +28,7 @@
 namespace {
 
 constexpr int kRuns = 20;
+constexpr double kDelayEachWayMs = 20;
 
 struct Row {
     std::string line;
@@ -88,14 +93,41 @@ int main() {
         LatencyProxy far_raw(gateway.raw_port(), std::chrono::milliseconds(20));
         rows.push_back(measure("socket +20ms each way", "socket://127.0.0.1:" + std::to_string(far_raw.port()), baud));
     }
-    std::printf("%-24s %7s %10s %7s %10s %7s %9s %5s\n", "line", "bit/s", "query, ms", "ratio", "probe, ms", "ratio",
-                "extra, ms", "fail");
-    for (const Row& r : rows)
-        std::printf("%-24s %7u %10.1f %7.2f %10.1f %7.2f %9.0f %5d\n", r.line.c_str(), r.baud, r.query_ms,
-                    r.query_ms / r.query_budget, r.probe_ms, r.probe_ms / r.probe_budget, r.extra_ms, r.failures);
+    std::printf("%-24s %7s %10s %7s %10s %7s %9s %9s %9s %5s\n", "line", "bit/s", "query, ms", "ratio", "probe, ms",
+                "ratio", "/ pty", "-pty, RT", "extra, ms", "fail");
+    double pty_probe = 0;
+    for (const Row& r : rows) {
+        if (r.line == "pty") pty_probe = r.probe_ms;
+        const bool far = r.line.find("+20ms") != std::string::npos;
+        std::printf("%-24s %7u %10.1f %7.2f %10.1f %7.2f %9.3f %9.2f %9.0f %5d\n", r.line.c_str(), r.baud, r.query_ms,
+                    r.query_ms / r.query_budget, r.probe_ms, r.probe_ms / r.probe_budget, r.probe_ms / pty_probe,
+                    far ? (r.probe_ms - pty_probe) / (2 * kDelayEachWayMs) : 0.0, r.extra_ms, r.failures);
+    }
     std::printf("(median of %d runs; query = address, setting block and measurement block; probe = a silent\n"
                 " address; ratio = time / (prescribed pauses and time-outs + bytes on the wire at 10 bits a byte);\n"
-                " extra = the port's wait added to the first read after a request; fail = exchanges not answered)\n",
+                " / pty = probe / the pty's probe at that speed; -pty, RT = (probe - the pty's) in round trips of\n"
+                " the far lines; extra = the port's wait added to the first read after a request; fail = exchanges\n"
+                " not answered)\n",
                 kRuns);
+
+    // A device slow to turn round, behind the far gateway at 115200 bit/s.
+    SimProcess slow({"--request-wire", "--turnaround", "13", "--device", "addr=5,baud=115200"});
+    Ser2netProcess gateway(slow.link_path(), "115200n81");
+    for (bool rfc2217 : {true, false}) {
+        LatencyProxy far(rfc2217 ? gateway.rfc2217_port() : gateway.raw_port(),
+                         std::chrono::milliseconds(static_cast<int>(kDelayEachWayMs)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CoreOnUrl core(std::string(rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(far.port()));
+        core.ls.baud = 115200;
+        core.ls.baud = 115200;
+        core.link.set_speed(core.ls.scor());
+        int found_first = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            if (probe_address(core.master, 5) == rc::ok) ++found_first;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::printf("13 ms turnaround, 115200, %s +20ms each way: found by the first probe %d of %d\n",
+                    rfc2217 ? "rfc2217" : "socket", found_first, kRuns);
+    }
     return 0;
 }

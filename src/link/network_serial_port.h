@@ -8,36 +8,48 @@
 #include "link/network_timing.h"
 #include "link/port_url.h"
 #include "link/serial_port.h"
+#include "link/stop_signal.h"
 
 // A serial line behind a network gateway, reached by TCP. The port's
 // "device path" is the URL (rfc2217://HOST:PORT or socket://HOST:PORT).
 //
 // Timing: the time-outs the link sets are those of a wire. A reply here
-// comes one round trip later and may come in segments, so the port widens
-// them by what it has measured of the network (RoundTripEstimate):
+// comes one round trip later and may come in parts, so the port widens them
+// by what it has measured of the gateway (RoundTripEstimate):
 // - the first read after each request waits that read's time-out plus
-//   first_read_extra_ms() (one smoothed round trip plus the jitter allowance);
-// - a read of more than one byte waits its total time-out plus the jitter
-//   allowance, and the silence that ends it (the byte gap) is widened by the
-//   jitter allowance too.
+//   first_read_extra_ms() (one smoothed round trip plus the jitter);
+// - a read of more than one byte waits its total time-out plus the jitter,
+//   and the silence that ends it (the byte gap) is widened by the jitter
+//   only: latency shifts a reply, it does not stretch its gaps. Until a
+//   reply has shown how the gateway passes its gaps on, only the total
+//   time-out ends such a read.
 // Single-byte reads after the first are not widened: they follow the first,
 // which the reply's travel has already shifted. A silent address therefore
-// costs its own time-outs plus one round trip plus the allowance.
+// costs its own time-outs plus one round trip plus the jitter.
 //
 // Connections: the link closes and reopens the port at every set-up; the
 // TCP session outlives close() and is taken up again by open() of the same
 // URL while the gateway holds it, so a speed change costs no reconnect. A
-// session the gateway dropped is opened anew: by the next set-up, or once by
-// the next request. When that fails too, the failure is reported once (the
-// request's error and one notice) and the line counts as cut until the next
-// set-up: requests go nowhere and replies are silence, as on a broken wire.
+// session the gateway dropped, or one that a set-up could not open, is
+// opened anew by the next set-up or by the next request. A failure (the
+// connect, the set-up, the connection cut) is told once, in words, through
+// untold_failure(); the requests right after it (the rest of the same user
+// action) fail at once without trying again, and a request that did not
+// leave is never reported as sent.
+//
+// Bounds: a peer that never stops sending (the line keeps talking) cannot
+// hold the port: one discard takes at most a frame's worth of time and a
+// few kilobytes, what the link has not asked for stays in the kernel's
+// socket buffer (TCP holds the peer back), and the first discard that finds
+// the line still talking says so once. A stop (the program is ending) ends
+// every wait at once, and nothing is connected or sent after it.
 class NetworkSerialPort : public ISerialPort {
 public:
     // Lines for the information list: failures with the gateway's address
     // and the system's text, and what a set-up could not do.
     using NoticeSink = std::function<void(const std::string&)>;
 
-    explicit NetworkSerialPort(PortUrl::Kind kind) : kind_(kind) {}
+    explicit NetworkSerialPort(PortUrl::Kind kind, const StopSignal* stop = nullptr) : kind_(kind), stop_(stop) {}
     ~NetworkSerialPort() override;
     NetworkSerialPort(const NetworkSerialPort&) = delete;
     NetworkSerialPort& operator=(const NetworkSerialPort&) = delete;
@@ -51,6 +63,7 @@ public:
     int discard_input() override;
     int write(const uint8_t* data, size_t n) override;
     int read(uint8_t* data, size_t n, size_t& got) override;
+    std::optional<std::string> untold_failure() override;
 
     // Closes the port and ends the TCP session that close() keeps.
     void disconnect();
@@ -78,24 +91,42 @@ protected:
     int send_raw(const std::vector<uint8_t>& bytes);
     int receive_until(int64_t deadline_ns, const std::function<bool()>& done);
     void notice(const std::string& text);
+    // A failure of the connection or of its set-up, to be told once.
+    void fail(const std::string& reason);
     void set_line_known(bool known) { line_known_ = known; }
     RoundTripEstimate& round_trip_estimate() { return rtt_; }
 
 private:
+    enum class Wait { readable, timed_out, stopped };
+    Wait wait_readable(int64_t deadline_ns) const;
     int connect_session();
     void drop_session();
     int receive_available();
+    int receive_chunk(std::vector<uint8_t>& data, size_t& raw_bytes);
+    bool time_reply_part(size_t bytes, const timespec& arrived);
+    int drain_socket();
     bool session_alive();
-    int reconnect_once();
+    int reconnect();
     int send_request(const uint8_t* data, size_t n);
     void connection_lost(int error);
+    void begin_call();
 
     const PortUrl::Kind kind_;
+    const StopSignal* stop_;
     PortUrl url_;
     std::string url_text_;
     int fd_ = -1;
     bool open_ = false;
-    bool cut_ = false;  // failed and reported; the line counts as cut until the next set-up
+    // The failure to tell, whether it has been told, and until when (monotonic
+    // ns) requests fail at once after it: the hold starts at the first call
+    // after the failure was handed out, so that the time a message box stood
+    // open does not count, and each request it holds back extends it.
+    std::string failure_;
+    bool failure_told_ = true;
+    bool hold_from_next_call_ = false;
+    int64_t hold_until_ns_ = 0;
+    bool call_held_ = false;  // the open() or write() in progress began inside the hold
+    bool talking_ = false;  // the last discard found the line still talking, and it was said
     bool line_known_ = false;
     LineSettings line_{9600, 8, 0, 1};
     PortTimeouts timeouts_{};
@@ -107,5 +138,9 @@ private:
     bool first_read_pending_ = false;
     timespec request_sent_{};
     size_t request_size_ = 0;
+    // A reply's first part has come (until the next reply's), and when its
+    // last part arrived.
+    bool in_reply_ = false;
+    timespec last_part_at_{};
     NoticeSink sink_;
 };

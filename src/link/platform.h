@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "link/stop_signal.h"
+
 // Platform services the core reaches through small interfaces, so the window
 // supplies real ones and tests supply scripted ones.
 
@@ -30,4 +32,6 @@ struct Platform {
     ISleep& sleep;
     IKeyQuery& keys;
     IMessageBox& messages;
+    // Set when the program is to end: no request goes out after it. May be null.
+    const StopSignal* stop = nullptr;
 };

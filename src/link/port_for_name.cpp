@@ -7,11 +7,11 @@
 #include "link/raw_tcp_port.h"
 #include "link/rfc2217_port.h"
 
-std::unique_ptr<NetworkSerialPort> make_network_port_for(const std::string& name) {
+std::unique_ptr<NetworkSerialPort> make_network_port_for(const std::string& name, const StopSignal* stop) {
     const std::optional<PortUrl> url = parse_port_url(name);
     if (!url) return nullptr;
-    if (url->kind == PortUrl::Kind::rfc2217) return std::make_unique<Rfc2217Port>();
-    return std::make_unique<RawTcpPort>();
+    if (url->kind == PortUrl::Kind::rfc2217) return std::make_unique<Rfc2217Port>(stop);
+    return std::make_unique<RawTcpPort>(stop);
 }
 
 std::unique_ptr<ISerialPort> make_port_for(const std::string& name) {
@@ -45,7 +45,15 @@ private:
     PortForName& owner_;
 };
 
-PortForName::PortForName() : properties_(std::make_unique<Properties>(*this)) {}
+PortForName::PortForName(const StopSignal* stop) : stop_(stop), properties_(std::make_unique<Properties>(*this)) {}
+
+namespace {
+// "http://x", "rfc2217:// host:1": a scheme, so no device path, but no
+// address this port can reach either.
+bool names_a_network_address(const std::string& name) {
+    return looks_like_port_url(name) || name.find("://") != std::string::npos;
+}
+}  // namespace
 
 PortForName::~PortForName() = default;
 
@@ -54,18 +62,30 @@ int PortForName::open(const std::string& name) {
     // A gateway session kept for the same URL is let go when another name
     // is opened: the gateway serves one client at a time.
     if (network_ && name != network_->url_text()) network_->disconnect();
-    if (!looks_like_port_url(name)) {
+    const std::optional<PortUrl> url = parse_port_url(name);
+    if (url || !names_a_network_address(name)) bad_name_.clear();
+    if (!names_a_network_address(name)) {
         active_ = &device_;
         return device_.open(name);
     }
-    const std::optional<PortUrl> url = parse_port_url(name);
     if (!url) {
         active_ = &device_;
+        // The same bad name set up again within the same action (the steps
+        // follow each other closely once its message is closed) is the same
+        // failure, told once.
+        const auto now = std::chrono::steady_clock::now();
+        if (bad_name_held_from_next_call_) hold_until_ = now + kBadNameHold;
+        bad_name_held_from_next_call_ = false;
+        if (bad_name_ != name || now >= hold_until_) {
+            bad_name_ = name;
+            bad_name_told_ = false;
+        }
+        hold_until_ = now + kBadNameHold;
         return EINVAL;
     }
     if (!network_ || network_->kind() != url->kind) {
         network_properties_.reset();
-        network_ = make_network_port_for(name);
+        network_ = make_network_port_for(name, stop_);
         network_->set_notice_sink(sink_);
         network_properties_ = std::make_unique<NetworkPortProperties>(*network_);
     }
@@ -74,6 +94,16 @@ int PortForName::open(const std::string& name) {
 }
 
 IPortProperties& PortForName::properties() { return *properties_; }
+
+std::optional<std::string> PortForName::untold_failure() {
+    if (!bad_name_.empty()) {
+        if (bad_name_told_) return std::string{};
+        bad_name_told_ = true;
+        bad_name_held_from_next_call_ = true;
+        return "неверный адрес шлюза: " + bad_name_;
+    }
+    return active_->untold_failure();
+}
 
 void PortForName::set_notice_sink(NetworkSerialPort::NoticeSink sink) {
     sink_ = std::move(sink);

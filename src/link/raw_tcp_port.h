@@ -5,7 +5,7 @@
 // stop bits are the gateway's own; a set-up only says so.
 class RawTcpPort : public NetworkSerialPort {
 public:
-    RawTcpPort() : NetworkSerialPort(PortUrl::Kind::raw) {}
+    explicit RawTcpPort(const StopSignal* stop = nullptr) : NetworkSerialPort(PortUrl::Kind::raw, stop) {}
 
 protected:
     void take_bytes(const uint8_t* raw, size_t n, std::vector<uint8_t>& data) override {

@@ -1,9 +1,13 @@
 #include "link/rfc2217_port.h"
 
+#include "link/tcp_connect.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string>
 
 using namespace telnet;
 
@@ -30,6 +34,27 @@ uint8_t parity_code(uint8_t parity) {
     return codes[parity];
 }
 
+std::string parity_words(uint32_t code) {
+    constexpr const char* words[] = {"?", "нет", "нечёт", "чёт", "маркер", "пробел"};
+    return code < std::size(words) ? words[code] : std::to_string(code);
+}
+
+std::string stop_words(uint32_t code) { return code == 3 ? "1,5" : std::to_string(code); }
+
+// A setting the gateway confirmed otherwise than asked, named for the user.
+struct Setting {
+    uint8_t command;
+    const char* name;
+    std::string (*words)(uint32_t);
+};
+std::string number_words(uint32_t value) { return std::to_string(value); }
+constexpr Setting kSettings[] = {
+    {kSetBaudrate, "скорость", number_words},
+    {kSetDatasize, "бит данных", number_words},
+    {kSetParity, "паритет", parity_words},
+    {kSetStopsize, "стоп-бит", stop_words},
+};
+
 void add_command(std::vector<uint8_t>& out, uint8_t command, const std::vector<uint8_t>& value) {
     out.insert(out.end(), {IAC, SB, COM_PORT_OPTION, command});
     const std::vector<uint8_t> escaped = telnet_escape(value.data(), value.size());
@@ -43,6 +68,7 @@ void Rfc2217Port::reset_protocol() {
     decoder_ = TelnetDecoder{};
     com_port_ = Offer::waiting;
     confirmed_ = 0;
+    confirmed_values_ = {};
 }
 
 void Rfc2217Port::take_bytes(const uint8_t* raw, size_t n, std::vector<uint8_t>& data) {
@@ -73,9 +99,10 @@ void Rfc2217Port::take_com_port_answers() {
         const unsigned command = s.payload[0] >= kServerOffset ? s.payload[0] - kServerOffset : 0u;
         if (command < kSetBaudrate || command > kSetStopsize) continue;  // notifications and the like
         confirmed_ |= 1u << command;
-        if (command == kSetBaudrate && s.payload.size() >= 5)
-            confirmed_baud_ = uint32_t{s.payload[1]} << 24 | uint32_t{s.payload[2]} << 16 |
-                              uint32_t{s.payload[3]} << 8 | s.payload[4];
+        uint32_t value = 0;
+        for (size_t i = 1; i < s.payload.size() && i <= (command == kSetBaudrate ? 4u : 1u); ++i)
+            value = value << 8 | s.payload[i];
+        confirmed_values_[command] = value;
     }
     decoder_.subnegotiations.clear();
 }
@@ -85,21 +112,21 @@ int Rfc2217Port::start_session() {
     const int e = send_raw({IAC, WILL, COM_PORT_OPTION, IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, SGA, IAC, DO,
                             SGA});
     if (e) {
-        notice(std::strerror(e));
+        if (e != ECANCELED) fail(connection_failure_words(e, std::chrono::milliseconds(kAnswerLimitMs)));
         return e;
     }
     const int64_t limit_ms = kAnswerLimitMs + 2 * round_trip().first_read_extra_ms();
     const int w = receive_until(start + limit_ms * 1'000'000, [&] { return com_port_ != Offer::waiting; });
     if (w == ETIMEDOUT) {
-        notice("нет ответа на COM-PORT-OPTION");
+        fail("шлюз не ответил на COM-PORT-OPTION (RFC 2217) за " + std::to_string((limit_ms + 500) / 1000) + " с");
         return ETIMEDOUT;
     }
     if (w) {
-        notice(std::strerror(w));
+        if (w != ECANCELED) fail(connection_failure_words(w, std::chrono::milliseconds(limit_ms)));
         return w;
     }
     if (com_port_ == Offer::refused) {
-        notice("COM-PORT-OPTION отклонена");
+        fail("шлюз отклонил COM-PORT-OPTION (RFC 2217): это не шлюз RFC 2217, попробуйте socket://");
         return EPROTONOSUPPORT;
     }
     round_trip_estimate().add_sample(static_cast<double>(now_ns() - start) / 1e6);
@@ -109,7 +136,7 @@ int Rfc2217Port::start_session() {
 int Rfc2217Port::apply_line(const LineSettings& line) {
     set_line_known(false);
     confirmed_ = 0;
-    confirmed_baud_ = 0;
+    confirmed_values_ = {};
     std::vector<uint8_t> commands;
     add_command(commands, kSetBaudrate,
                 {static_cast<uint8_t>(line.baud >> 24), static_cast<uint8_t>(line.baud >> 16),
@@ -119,23 +146,29 @@ int Rfc2217Port::apply_line(const LineSettings& line) {
     add_command(commands, kSetStopsize, {line.stopbits});
     const int64_t start = now_ns();
     if (const int e = send_raw(commands)) {
-        notice(std::strerror(e));
+        if (e != ECANCELED) fail(connection_failure_words(e, std::chrono::milliseconds(kAnswerLimitMs)));
         return e;
     }
     const int64_t limit_ms = kAnswerLimitMs + 2 * round_trip().first_read_extra_ms();
     const int w = receive_until(start + limit_ms * 1'000'000, [&] { return confirmed_ == kAllConfirmed; });
     if (w == ETIMEDOUT) {
-        notice("нет ответа на настройку линии");
+        fail("шлюз не подтвердил настройку линии за " + std::to_string((limit_ms + 500) / 1000) + " с");
         return ETIMEDOUT;
     }
     if (w) {
-        notice(w == ECONNRESET ? "соединение закрыто шлюзом" : std::strerror(w));
+        if (w != ECANCELED) fail(connection_failure_words(w, std::chrono::milliseconds(limit_ms)));
         return w;
     }
     round_trip_estimate().add_sample(static_cast<double>(now_ns() - start) / 1e6);
-    if (confirmed_baud_ != line.baud) {
-        notice("скорость " + std::to_string(line.baud) + " не принята");
-        return EINVAL;
+    // Every setting as asked, or the line would garble every frame.
+    const uint32_t asked[] = {0, line.baud, line.bytesize, parity_code(line.parity), line.stopbits};
+    for (const Setting& setting : kSettings) {
+        const uint32_t got = confirmed_values_[setting.command];
+        if (got != asked[setting.command]) {
+            fail(std::string("настройка линии не принята: ") + setting.name + " " + setting.words(asked[setting.command]) +
+                 ", шлюз установил " + setting.words(got));
+            return EINVAL;
+        }
     }
     set_line_known(true);
     return 0;

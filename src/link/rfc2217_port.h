@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+
 #include "link/network_serial_port.h"
 #include "link/telnet_codec.h"
 
@@ -10,7 +12,7 @@
 // none and never answers for them.
 class Rfc2217Port : public NetworkSerialPort {
 public:
-    Rfc2217Port() : NetworkSerialPort(PortUrl::Kind::rfc2217) {}
+    explicit Rfc2217Port(const StopSignal* stop = nullptr) : NetworkSerialPort(PortUrl::Kind::rfc2217, stop) {}
 
 protected:
     void reset_protocol() override;
@@ -27,7 +29,7 @@ private:
     enum class Offer { waiting, accepted, refused };
     Offer com_port_ = Offer::waiting;
     // The four set-up commands (1..4) the gateway has confirmed, as bits, and
-    // the speed it confirmed.
+    // the value it confirmed for each.
     unsigned confirmed_ = 0;
-    uint32_t confirmed_baud_ = 0;
+    std::array<uint32_t, 5> confirmed_values_{};
 };

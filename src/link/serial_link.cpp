@@ -51,7 +51,10 @@ void SerialLink::set_speed(unsigned code) {
     settings_.WTTC = 0;
     last_init_result_ = init_com_port_new(settings_.Com_port, settings_.baud, settings_.parity, settings_.stopbit,
                                           settings_.bytesize);
-    if (last_init_result_ != 0) platform_.messages.show_message(kMsgInitFailed);
+    if (last_init_result_ != 0) {
+        const std::string text = kMsgInitFailed;
+        report_port_failure(&text);
+    }
     settings_.tout_after = row.pause_after;
     settings_.tout_before = row.pause_before;
 }
@@ -59,6 +62,7 @@ void SerialLink::set_speed(unsigned code) {
 void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t length) {
     // The frame plus two trailing zero bytes must stay inside the buffer.
     if (length > kBufferSize - 3) length = kBufferSize - 3;
+    stop_if_requested();
     port_.discard_input();
     pending_.clear();
     last_request_.clear();
@@ -70,14 +74,21 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
     // addresses above 247 are not device addresses: such a frame never goes
     // out, and the reception that follows finds the line silent.
     const bool addressable = buffer[1] >= kLowestDeviceAddress && buffer[1] <= kHighestDeviceAddress;
+    bool sent = !addressable;
     if (addressable) {
+        // The pause lets events in, the termination signal's among them.
+        stop_if_requested();
         if (int e = port_.write(&buffer[1], length)) {
-            platform_.messages.show_message(kMsgSendFailed + std::to_string(e));
+            stop_if_requested();
+            const std::string text = kMsgSendFailed + std::to_string(e);
+            report_port_failure(&text);
         } else {
             last_request_.assign(&buffer[1], &buffer[1] + length);
+            sent = true;
         }
     }
-    if (observer_) observer_->request_sent(*this, &buffer[1], length);
+    // A request that did not leave is not traced as sent.
+    if (observer_ && sent) observer_->request_sent(*this, &buffer[1], length);
     platform_.sleep.sleep_ms(settings_.tout_after);
 }
 
@@ -92,7 +103,24 @@ int SerialLink::read_line(uint8_t* data, size_t n, size_t& got) {
     size_t more = 0;
     const int e = port_.read(data + got, n - got, more);
     got += more;
+    stop_if_requested();
+    // A gateway that cut the connection says so, also after the bytes that
+    // did come; a device's read failures are not looked at.
+    report_port_failure(nullptr);
     return e;
+}
+
+void SerialLink::stop_if_requested() const {
+    if (stop_requested(platform_.stop)) throw LinkStopped{};
+}
+
+void SerialLink::report_port_failure(const std::string* serial_text) {
+    const std::optional<std::string> words = port_.untold_failure();
+    if (!words) {
+        if (serial_text) platform_.messages.show_message(*serial_text);
+    } else if (!words->empty()) {
+        platform_.messages.show_message(*words);
+    }
 }
 
 // True when the bytes from index 1 on begin with the whole request just sent.

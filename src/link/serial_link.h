@@ -17,6 +17,14 @@ struct SearchAborted : std::exception {
     const char* what() const noexcept override { return "search aborted by key X"; }
 };
 
+// Thrown when the program has been told to end (a termination signal): the
+// exchange that would send next, or the reception under way, ends the user
+// action in progress where it stands, as key X ends a search, and nothing
+// more is sent.
+struct LinkStopped : SearchAborted {
+    const char* what() const noexcept override { return "exchange stopped: the program is ending"; }
+};
+
 inline constexpr const char* kMsgBadPortName = "параметр Com_port для процедуры init_com_port_new задан неверно";
 inline constexpr const char* kMsgInitFailed = "что-то не получается таймауты init";
 inline constexpr const char* kMsgSendFailed = "ошибка при передаче= ";
@@ -62,6 +70,10 @@ private:
     void receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len);
     void receive_probe_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
     int read_line(uint8_t* data, size_t n, size_t& got);
+    void stop_if_requested() const;
+    // Shows the port's own words for its failure, once; `serial_text` (may
+    // be null: nothing) for a port that has none.
+    void report_port_failure(const std::string* serial_text);
     bool holds_echo(std::array<uint8_t, kBufferSize>& buffer, size_t received, bool read_was_full);
 
     TLinkSettings& settings_;

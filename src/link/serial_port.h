@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What the operating system's serial-port service must offer the link.
@@ -36,6 +37,12 @@ public:
     // Reads up to n bytes under the time-out rules; a read that ends by
     // time-out succeeds with what it got (possibly nothing).
     virtual int read(uint8_t* data, size_t n, size_t& got) = 0;
+    // A port that says in words what went wrong (a gateway: which one, and
+    // what it did) gives the text of its last failure not told yet, and ""
+    // when there is none, so that a failure is told once; the link shows it
+    // instead of its own message. A device says nothing here: its failures
+    // keep the link's messages and codes.
+    virtual std::optional<std::string> untold_failure() { return std::nullopt; }
 };
 
 // The device paths behind the port names "COM1" and "COM2".

@@ -12,6 +12,12 @@ std::vector<uint8_t> telnet_escape(const uint8_t* data, size_t n) {
     return out;
 }
 
+// A subnegotiation that never ends (a peer that streams) keeps only its
+// start: no command of the option is longer.
+void TelnetDecoder::keep_sub_byte(uint8_t b) {
+    if (sub_.size() < kLongestSubnegotiation) sub_.push_back(b);
+}
+
 void TelnetDecoder::feed(const uint8_t* raw, size_t n, std::vector<uint8_t>& data) {
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = raw[i];
@@ -44,11 +50,11 @@ void TelnetDecoder::feed(const uint8_t* raw, size_t n, std::vector<uint8_t>& dat
                 if (b == IAC)
                     state_ = State::sub_iac;
                 else
-                    sub_.push_back(b);
+                    keep_sub_byte(b);
                 break;
             case State::sub_iac:
                 if (b == IAC) {
-                    sub_.push_back(IAC);
+                    keep_sub_byte(IAC);
                     state_ = State::sub;
                 } else if (b == SE) {
                     if (!sub_.empty())

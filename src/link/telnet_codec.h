@@ -35,7 +35,11 @@ public:
     std::vector<Negotiation> negotiations;
     std::vector<Subnegotiation> subnegotiations;
 
+    static constexpr size_t kLongestSubnegotiation = 64;
+
 private:
+    void keep_sub_byte(uint8_t b);
+
     enum class State { data, iac, option, sub, sub_iac };
     State state_ = State::data;
     uint8_t verb_ = 0;

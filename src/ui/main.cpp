@@ -20,7 +20,8 @@ int main(int argc, char* argv[]) {
     field_kit.attach(program.glav());
     QObject::connect(&program.glav(), &TFglav::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     // A terminated or hung-up tool closes as "выход" does.
-    TerminationSignals termination(program.glav(), [&program] { program.prepare_closing_on_signal(); });
+    TerminationSignals termination(program.glav(), [&program] { program.prepare_closing_on_signal(); },
+                                   &program.stop_signal());
     program.show();
     return app.exec();
 }

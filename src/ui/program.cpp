@@ -30,12 +30,13 @@ Program::Program(ProgramOptions options) {
         options.help_data_folders ? *options.help_data_folders : installed_help_folders(program_dir);
 
     const bool port_given = options.port && options.port_properties;
-    if (!port_given) own_port_ = std::make_unique<PortForName>();
+    if (!port_given) own_port_ = std::make_unique<PortForName>(&stop_);
     ISerialPort& port = port_given ? *options.port : *own_port_;
     IPortProperties& port_properties = port_given ? *options.port_properties : own_port_->properties();
 
     glav_ = std::make_unique<TFglav>(
-        TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders, &keys_});
+        TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders, &keys_,
+                         &stop_});
     message_boxes_.set_parent(glav_.get());
     // What a gateway reports (its address and the system's error, or that it
     // fixes the line settings) goes to the information list.
@@ -55,6 +56,7 @@ Program::Program(ProgramOptions options) {
 Program::~Program() = default;
 
 void Program::prepare_closing_on_signal() {
+    stop_.request();
     keys_.terminate();
     message_boxes_.report_on_stderr();
 }

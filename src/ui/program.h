@@ -6,6 +6,7 @@
 
 #include "link/port_for_name.h"
 #include "link/serial_port.h"
+#include "link/stop_signal.h"
 #include "platform/busy_input_guard.h"
 #include "platform/help_viewer.h"
 #include "platform/qt_message_box.h"
@@ -55,11 +56,15 @@ public:
     BusyInputGuard& guard() { return guard_; }
     TrendHook& trend() { return *trend_; }
 
-    // Closing on a termination signal: a running search ends as X ends it,
-    // and messages go to stderr instead of boxes nobody would answer.
+    // Closing on a termination signal: no request is sent any more (the
+    // action under way ends where it stands), a running search ends as X
+    // ends it, and messages go to stderr instead of boxes nobody would answer.
     void prepare_closing_on_signal();
+    // What a signal handler sets at once, before the event loop sees the signal.
+    StopSignal& stop_signal() { return stop_; }
 
 private:
+    StopSignal stop_;  // before the port and the windows, which look at it
     QtRussian russian_;  // before the windows, whose standard buttons take Qt's texts
     QtSleep sleep_;
     BusyInputGuard guard_;

@@ -3,6 +3,8 @@
 // must be exactly what goes out on a good line.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 
 #include "core_on_line.h"
@@ -104,7 +106,7 @@ struct ReplyRow {
     unsigned speed_code;
     uint8_t status;
     uint8_t result;
-    uint8_t sysnum_after;
+    std::optional<uint8_t> reported;  // the address the device's register reported, when decoded
 };
 
 class RepliesOverSim : public ::testing::TestWithParam<ReplyRow> {};
@@ -112,12 +114,12 @@ class RepliesOverSim : public ::testing::TestWithParam<ReplyRow> {};
 TEST_P(RepliesOverSim, ReadTheAddressRegister) {
     const ReplyRow& row = GetParam();
     BadLine t(row.device);
-    t.ls.baud = row.speed_code == 6 ? 115200 : 9600;
-    t.ls.baud = speed_array[static_cast<uint8_t>(row.speed_code)];
+    t.ls.baud = speed_array[row.speed_code];
     t.link.set_speed(row.speed_code);
-    EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), row.result);
+    EXPECT_EQ(t.master.read_address(5), row.result);
     EXPECT_EQ(t.link.link_status(), row.status);
-    EXPECT_EQ(t.ls.sysnum, row.sysnum_after);
+    EXPECT_EQ(t.dev.reported_sysnum, row.reported);
+    EXPECT_EQ(t.ls.sysnum, 5) << "the PC side's address stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{{"--device", "addr=5,stray=3"}, 2, 1, rc::ok, 5},
         ReplyRow{{"--device", "addr=5,stray=5"}, 2, 1, rc::ok, 5},
         // An exception reply with code 0 is no success.
-        ReplyRow{{"--device", "addr=5,exception=0"}, 2, 0, rc::wrong_function, 5},
-        ReplyRow{{"--device", "addr=5,exception=2"}, 2, 0, rc::illegal_address, 5},
+        ReplyRow{{"--device", "addr=5,exception=0"}, 2, 0, rc::wrong_function, std::nullopt},
+        ReplyRow{{"--device", "addr=5,exception=2"}, 2, 0, rc::illegal_address, std::nullopt},
         // The address register must hold a device address.
-        ReplyRow{{"--device", "addr=5,report_addr=0"}, 2, 0, rc::wrong_address, 5},
-        ReplyRow{{"--device", "addr=5,report_addr=248"}, 2, 0, rc::wrong_address, 5},
-        ReplyRow{{"--device", "addr=5,report_addr=261"}, 2, 0, rc::wrong_address, 5},
+        ReplyRow{{"--device", "addr=5,report_addr=0"}, 2, 0, rc::wrong_address, std::nullopt},
+        ReplyRow{{"--device", "addr=5,report_addr=248"}, 2, 0, rc::wrong_address, std::nullopt},
+        ReplyRow{{"--device", "addr=5,report_addr=261"}, 2, 0, rc::wrong_address, std::nullopt},
         ReplyRow{{"--device", "addr=5,report_addr=247"}, 2, 0, rc::ok, 247}),
     [](const auto& row) {
         std::string name;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "core_on_line.h"
@@ -75,6 +74,7 @@ class GatewayVia : public ::testing::TestWithParam<Via> {};
 TEST_P(GatewayVia, FirstContactPutsTheSameFramesOnTheWireAsThePty) {
     std::vector<std::string> over_pty;
     {
+        SCOPED_TRACE("over the pty");
         SimProcess sim({"--device", "addr=5"});
         CoreOnLine core(sim.link_path());
         first_contact(core.master, core.link, core.ls);
@@ -95,7 +95,8 @@ TEST_P(GatewayVia, BytesFfCrossBothWaysIntact) {
     CoreOverGateway t("addr=5", GetParam());
     t.link.set_speed(2);
     t.master.write_register(t.master.settings().sysnum, reg::light, 0xFFFF);
-    EXPECT_EQ(t.master.check_answer_write(reg::light, 1), rc::ok);
+    const uint8_t written = t.master.check_answer_write(reg::light, 1);
+    EXPECT_EQ(written, rc::ok) << packet_dump(written, t.ex) << t.sim.log_text();
     ASSERT_TRUE(t.sim.wait_for_log("in  05 10 0A 03 00 01 02 FF FF"));
     t.master.read_registers(t.master.settings().sysnum, fn::read_holding, reg::light, 1);
     EXPECT_EQ(t.master.check_answer_holding(reg::light, 1), rc::ok);
@@ -192,30 +193,13 @@ INSTANTIATE_TEST_SUITE_P(Latency20Ms, FarGateway,
                                     std::to_string(row.param.baud);
                          });
 
-TEST(GatewayFailures, RefusedConnectionFailsTheSetUpOnceAndNamesTheAddress) {
-    const uint16_t nobody = free_loopback_port();
-    CoreOnUrl t("rfc2217://127.0.0.1:" + std::to_string(nobody));
-    t.link.set_speed(2);
-    EXPECT_NE(t.link.last_init_result(), 0);
-    EXPECT_EQ(t.messages(), (std::vector<std::string>{kMsgInitFailed}));
-    EXPECT_EQ(t.notices, (std::vector<std::string>{"шлюз 127.0.0.1:" + std::to_string(nobody) + ": " +
-                                                    std::strerror(ECONNREFUSED)}));
-}
-
-TEST(GatewayFailures, UnknownHostFailsTheSetUpOnce) {
-    CoreOnUrl t("socket://no-such-gateway.invalid:2000");
-    t.link.set_speed(2);
-    EXPECT_NE(t.link.last_init_result(), 0);
-    EXPECT_EQ(t.messages(), (std::vector<std::string>{kMsgInitFailed}));
-    ASSERT_EQ(t.notices.size(), 1u);
-    EXPECT_EQ(t.notices[0].rfind("шлюз no-such-gateway.invalid:2000: ", 0), 0u) << t.notices[0];
-}
+// (Refused, unknown and black-hole gateways and bad names: tests/link/gateway_peers_test.cpp.)
 
 // The gateway dies while a reply is awaited: the reception ends at once as
-// silence, the next request tries one reconnect and fails with one message,
-// later requests go nowhere without more messages, and the set-up after the
-// gateway is back connects again.
-TEST(GatewayFailures, KilledGatewayFailsOnceAndTheNextSetUpReconnects) {
+// silence and the cut is told once; the rest of the action's requests go
+// nowhere without more messages, and the set-up after the gateway is back
+// connects again.
+TEST(GatewayFailures, KilledGatewayIsToldOnceAndTheNextSetUpReconnects) {
     CoreOverGateway t("addr=5,silent", Via::rfc2217);
     t.link.set_speed(2);
     ASSERT_EQ(t.link.last_init_result(), 0);
@@ -224,17 +208,17 @@ TEST(GatewayFailures, KilledGatewayFailsOnceAndTheNextSetUpReconnects) {
     t.gateway.kill();
     t.link.receive_packet(t.ex.rx, t.ex.rx_count, 7);
     EXPECT_EQ(t.link.link_status(), 2);
-    EXPECT_EQ(t.notices.size(), 1u);
-    EXPECT_TRUE(t.messages().empty());
+    const std::vector<std::string> cut = {"шлюз " + t.gateway.rfc2217_url().substr(10) + ": шлюз разорвал соединение"};
+    EXPECT_EQ(t.messages(), cut);
 
     for (int i = 0; i < 3; ++i) EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::no_answer);
-    EXPECT_EQ(t.messages(), (std::vector<std::string>{kMsgSendFailed + std::to_string(ECONNREFUSED)}));
-    EXPECT_EQ(t.notices.size(), 2u);
+    EXPECT_EQ(t.messages(), cut);
+    EXPECT_TRUE(t.notices.empty());
 
     t.gateway.start();
     t.link.set_speed(2);
     EXPECT_EQ(t.link.last_init_result(), 0);
-    EXPECT_EQ(t.messages().size(), 1u);
+    EXPECT_EQ(t.messages(), cut);
 }
 
 // A gateway restarted between two exchanges costs nothing but a reconnect.

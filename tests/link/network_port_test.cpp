@@ -117,8 +117,8 @@ TEST(Telnet, CommandsSplitAcrossReadsAreStillWhole) {
 
 // A gateway that takes the connection and says nothing (no Telnet server
 // behind the port, or a hung one) fails the open after its answer time-out,
-// with one notice; nothing waits for ever.
-TEST(Rfc2217Gateway, SilentGatewayFailsTheOpenWithANotice) {
+// told once in words; nothing waits for ever.
+TEST(Rfc2217Gateway, SilentGatewayFailsTheOpenToldOnce) {
     MuteListener mute;
     Rfc2217Port port;
     std::vector<std::string> notices;
@@ -127,8 +127,10 @@ TEST(Rfc2217Gateway, SilentGatewayFailsTheOpenWithANotice) {
     EXPECT_EQ(port.open("rfc2217://127.0.0.1:" + std::to_string(mute.port)), ETIMEDOUT);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(port.is_open());
-    EXPECT_EQ(notices, (std::vector<std::string>{"шлюз 127.0.0.1:" + std::to_string(mute.port) +
-                                                  ": нет ответа на COM-PORT-OPTION"}));
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(port.untold_failure(), "шлюз 127.0.0.1:" + std::to_string(mute.port) +
+                                         ": шлюз не ответил на COM-PORT-OPTION (RFC 2217) за 2 с");
+    EXPECT_EQ(port.untold_failure(), "");
     uint8_t byte = 0;
     size_t got = 0;
     EXPECT_EQ(port.read(&byte, 1, got), EBADF);

@@ -8,10 +8,12 @@
 
 // The core as the tool wires it, on the port that takes the kind each name
 // asks for: "COM1" and "COM2" name device paths or gateway URLs. Real sleeps;
-// the port's notices are kept.
+// the port's notices are kept; a stop the test may set, as a termination
+// signal would.
 struct CoreOnUrl {
     RealPlatform rp;
-    PortForName port;
+    StopSignal stop;
+    PortForName port{&stop};
     Core core;
     TLinkSettings& ls = core.settings;
     TExchange& ex = core.ex;
@@ -21,7 +23,7 @@ struct CoreOnUrl {
     std::vector<std::string> notices;
 
     explicit CoreOnUrl(const std::string& com1, const std::string& com2 = "/nonexistent/com2")
-        : core{port, PortPaths{com1, com2}, rp.platform()} {
+        : core{port, PortPaths{com1, com2}, rp.platform(&stop)} {
         port.set_notice_sink([this](const std::string& text) { notices.push_back(text); });
     }
     CoreOnUrl(const CoreOnUrl&) = delete;

@@ -18,5 +18,5 @@ struct RealPlatform {
     PosixSleep sleep;
     NoKeys keys;
     RecordedMessages messages;
-    Platform platform() { return Platform{sleep, keys, messages}; }
+    Platform platform(const StopSignal* stop = nullptr) { return Platform{sleep, keys, messages, stop}; }
 };

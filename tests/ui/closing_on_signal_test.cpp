@@ -20,6 +20,7 @@
 #include "platform/termination_signals.h"
 #include "text/cp1251.h"
 #include "sim_process.h"
+#include "tool_on_fake_line.h"
 #include "tool_process.h"
 #include "ui_fixture.h"
 
@@ -93,7 +94,8 @@ TEST(ClosingOnSignal, DeviceSearchIsAbandonedAndTheWindowCloses) {
     ToolRun run(config, ports_at(line.path()));
     ASSERT_TRUE(run.show_and_wait(1));
     TFglav& glav = run.glav();
-    TerminationSignals termination(glav, [&run] { run.program->prepare_closing_on_signal(); });
+    TerminationSignals termination(glav, [&run] { run.program->prepare_closing_on_signal(); },
+                                   &run.program->stop_signal());
     ASSERT_TRUE(termination.installed());
     bool closed = false;
     QObject::connect(&glav, &TFglav::closed, [&closed] { closed = true; });
@@ -125,11 +127,36 @@ TEST(ClosingOnSignal, DeviceSearchIsAbandonedAndTheWindowCloses) {
     const size_t requests_after = line.take_written().size() / 8;
     std::printf("device search: closed %lld ms after SIGTERM, %zu requests after it (%zu before)\n",
                 static_cast<long long>(took.count()), requests_after, bytes_before_signal / 8);
-    // At most the probe under way and the activation's address read at the
-    // search's end.
-    EXPECT_LE(requests_after, 2u);
+    // The probe under way ends where it stands; nothing goes out after it.
+    EXPECT_EQ(requests_after, 0u);
     // The closing saved the settings.
     EXPECT_NE(config.read_ini().find("[связь]"), std::string::npos);
+}
+
+// The signal comes in the middle of the start-up's full query: the exchange
+// under way ends where it stands, not one request more goes out, and the
+// window closes.
+TEST(ClosingOnSignal, NoRequestGoesOutAfterTheSignal) {
+    ToolOnFakeLine t({"addr=5"});
+    TerminationSignals termination(t.glav(), [&t] { t.program().prepare_closing_on_signal(); },
+                                   &t.program().stop_signal());
+    ASSERT_TRUE(termination.installed());
+    bool closed = false;
+    QObject::connect(&t.glav(), &TFglav::closed, [&closed] { closed = true; });
+    std::vector<std::string> heard_at_signal;
+    int pauses = 0;
+    t.sleep.on_sleep = [&](unsigned) {
+        if (++pauses != 16) return;  // well inside the full query
+        heard_at_signal = t.line.heard();
+        ::raise(SIGTERM);
+    };
+    t.program().show();
+    const auto end = Clock::now() + 20s;
+    while (!closed && Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_GE(pauses, 16);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(heard_at_signal.size(), 2u) << "the signal came after the query";
+    EXPECT_EQ(t.line.heard(), heard_at_signal);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TFglav::TFglav(Services services)
       messages_(services.messages),
       help_(services.help, services.messages, services.program_dir, services.help_data_folders),
       port_properties_(services.port_properties),
-      core_(services.port, PortPaths{}, Platform{services.sleep, keys_, services.messages}) {
+      core_(services.port, PortPaths{}, Platform{services.sleep, keys_, services.messages, services.stop}) {
     setObjectName(QStringLiteral("Fglav"));
     setWindowTitle(QStringLiteral("ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов"));
     setProperty(kHelpContextProperty, kHelpContextWindow);

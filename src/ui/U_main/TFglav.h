@@ -67,6 +67,7 @@ public:
         QString program_dir;  // where the help file lies: beside the executable
         QStringList help_data_folders = {};  // where else it lies once installed
         IKeyQuery* keys = nullptr;  // the searches' key query; default: the guard
+        const StopSignal* stop = nullptr;  // set when the program is to end: nothing is sent after it
     };
 
     explicit TFglav(Services services);

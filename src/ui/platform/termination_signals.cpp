@@ -12,6 +12,8 @@
 #include <csignal>
 #include <utility>
 
+#include "link/stop_signal.h"
+
 namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
@@ -20,8 +22,10 @@ constexpr int kRetryMs = 50;
 
 int pipe_fds[2] = {-1, -1};
 struct sigaction previous[kSignals.size()];
+StopSignal* handler_stop = nullptr;
 
 extern "C" void on_termination_signal(int) {
+    if (handler_stop) handler_stop->request();
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(pipe_fds[1], &byte, 1);
@@ -30,9 +34,10 @@ extern "C" void on_termination_signal(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QWidget& window, std::function<void()> on_first_signal)
+TerminationSignals::TerminationSignals(QWidget& window, std::function<void()> on_first_signal, StopSignal* stop)
     : window_(window), on_first_signal_(std::move(on_first_signal)) {
     if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    handler_stop = stop;
     notifier_ = std::make_unique<QSocketNotifier>(pipe_fds[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::on_signal);
     struct sigaction action {};
@@ -46,6 +51,7 @@ TerminationSignals::TerminationSignals(QWidget& window, std::function<void()> on
 
 TerminationSignals::~TerminationSignals() {
     for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
+    handler_stop = nullptr;
     notifier_.reset();
     for (int& fd : pipe_fds) {
         if (fd >= 0) ::close(fd);

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class StopSignal;
 
 // SIGTERM, SIGINT and SIGHUP close the given window from the event loop, as
 // the user's "выход" does, so the closing save runs and the port is
@@ -13,13 +14,16 @@ class QSocketNotifier;
 // the nested loop of a message box or an exchange. Whatever the program was
 // doing gives way: an open modal box is closed as its Escape would close
 // it, and a window that refuses to close while an operation runs is asked
-// again until it closes. One instance at a time; the old handlers come back
-// when it goes.
+// again until it closes. A stop, when given, is set by the handler itself, so
+// that a wait for a gateway ends and no request goes out even before the
+// event loop sees the signal. One instance at a time; the old handlers come
+// back when it goes.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
     // on_first_signal runs once, before the first attempt to close.
-    explicit TerminationSignals(QWidget& window, std::function<void()> on_first_signal = {});
+    explicit TerminationSignals(QWidget& window, std::function<void()> on_first_signal = {},
+                                StopSignal* stop = nullptr);
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
