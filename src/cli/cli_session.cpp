@@ -87,6 +87,11 @@ bool CliSession::open_port(std::string& error) {
     const int result = set_up_port(core);
     messages.quiet = false;
     if (result == 0) return true;
-    error = "порт " + port_text() + " не открывается: " + std::strerror(result);
+    // The set-up's code is that of its last step, EBADF from a port that did
+    // not open; the open's own reason is what the user can act on.
+    const PortPaths& paths = core.link.paths();
+    const int reason = names.open(core.settings.Com_port == "COM2" ? paths.com2 : paths.com1);
+    names.close();
+    error = "порт " + port_text() + " не открывается: " + std::strerror(reason ? reason : result);
     return false;
 }

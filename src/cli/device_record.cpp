@@ -13,6 +13,13 @@ std::string mode_name(unsigned v_ind) {
     }
 }
 
+std::string code_text(unsigned code) {
+    const std::string text = result_text(code);
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 std::string device_text(const std::string& cp1251) {
     std::string text = cp1251_to_utf8(cp1251);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -20,6 +27,8 @@ std::string device_text(const std::string& cp1251) {
 }
 
 namespace {
+constexpr std::size_t kDisplayCharacters = 8;  // four positions of two
+
 const char* led_state(uint8_t on, uint8_t blinking) { return blinking ? "blink" : on ? "on" : "off"; }
 
 Field optional_text(const char* key, const std::optional<std::string>& text) {
@@ -55,7 +64,7 @@ Record reading_record(const TDeviceState& dev, uint8_t address, uint32_t baud, c
                                   text_field("I", led_state(dev.led_I, dev.led_I_blink))}),
             object_field("switches", {integer_field("PR", dev.sw_PR), integer_field("ST", dev.sw_ST),
                                       integer_field("BL", dev.sw_BL), integer_field("Z", dev.sw_Z)}),
-            text_field("display", cp1251_to_utf8(display)),
+            text_field("display", cp1251_to_utf8(display.substr(0, kDisplayCharacters))),
             text_field("time", rfc3339(when))};
 }
 
@@ -67,5 +76,5 @@ Record found_record(uint8_t address, uint32_t baud, const std::optional<std::str
 
 Record failure_record(uint8_t address, uint8_t code, std::chrono::system_clock::time_point when) {
     return {integer_field("address", address), text_field("time", rfc3339(when)), integer_field("code", code),
-            text_field("text", result_text(code))};
+            text_field("text", code_text(code))};
 }

@@ -18,6 +18,8 @@ Record found_record(uint8_t address, uint32_t baud, const std::optional<std::str
 // A device that did not answer, or whose reply failed its check.
 Record failure_record(uint8_t address, uint8_t code, std::chrono::system_clock::time_point when);
 
+// A result code's text without the blanks around it.
+std::string code_text(unsigned code);
 // The indication mode's name: percent, value, step; the number otherwise.
 std::string mode_name(unsigned v_ind);
 // The device's text in UTF-8 without the blanks and zero bytes that pad it.

@@ -24,7 +24,7 @@ int run_read(const CliOptions& options, CliSession& session, std::FILE* out) {
 
     const uint8_t failure = session.checks.first_failure();
     if (view.silent) {
-        print_error_line("адрес " + std::to_string(address) + ": " + result_text(failure));
+        print_error_line("адрес " + std::to_string(address) + ": " + code_text(failure));
         if (options.json) output.block(failure_record(address, failure, now));
         return cli_status::device_failed;
     }
@@ -33,7 +33,7 @@ int run_read(const CliOptions& options, CliSession& session, std::FILE* out) {
     if (failure != rc::ok) {
         // Each failed group is already on stderr with its bytes.
         record.push_back(integer_field("code", failure));
-        record.push_back(text_field("text", result_text(failure)));
+        record.push_back(text_field("text", code_text(failure)));
     }
     output.block(record);
     return failure == rc::ok ? cli_status::done : cli_status::device_failed;

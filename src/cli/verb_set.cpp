@@ -74,7 +74,7 @@ int run_set(const CliOptions& options, CliSession& session, std::FILE* out) {
         if (code == rc::ok) code = read_setting(session, address, row);
         if (session.signals.halted()) return session.signals.exit_status();
         if (code != rc::ok) {
-            print_error_line("адрес " + std::to_string(address) + ", " + row.key + ": " + result_text(code));
+            print_error_line("адрес " + std::to_string(address) + ", " + row.key + ": " + code_text(code));
             if (options.json) output.row(failure_record(address, code, std::chrono::system_clock::now()));
             return cli_status::device_failed;
         }

@@ -69,10 +69,10 @@ public:
         const auto now = std::chrono::system_clock::now();
         if (options_.csv) {
             output_.line(csv_line(silent_readings_row(address, rfc3339(now))));
-            print_error_line("адрес " + std::to_string(address) + ": " + result_text(code));
+            print_error_line("адрес " + std::to_string(address) + ": " + code_text(code));
             return;
         }
-        if (!options_.json) print_error_line("адрес " + std::to_string(address) + ": " + result_text(code));
+        if (!options_.json) print_error_line("адрес " + std::to_string(address) + ": " + code_text(code));
         output_.row(failure_record(address, code, now));
     }
 

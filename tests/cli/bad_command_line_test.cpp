@@ -57,7 +57,7 @@ TEST(BadCommandLine, EachIsRefusedWithItsStatusAndReasonAndNothingIsSent) {
 }
 
 TEST(BadCommandLine, APortThatDoesNotOpenIsNamedWithItsReasonAndStatus3) {
-    for (const std::string& verb : {"read", "scan", "watch", "set"}) {
+    for (const std::string verb : {"read", "scan", "watch", "set"}) {
         std::vector<std::string> args = {verb, "--port", "/nonexistent/tty"};
         if (verb == "set") args.insert(args.end(), {"--brightness", "1"});
         const CliRun run = run_cli(args);

@@ -1,5 +1,7 @@
 #include "cli_wire.h"
 
+#include "session/activation.h"
+
 namespace {
 struct Line : SessionLine {
     explicit Line(const std::vector<std::string>& devices) : SessionLine(devices) {}
@@ -22,6 +24,7 @@ std::vector<std::string> heard(const SimProcess& sim) {
 std::vector<std::string> session_wire(const std::vector<std::string>& devices,
                                       const std::function<void(SessionLine&)>& action) {
     Line line(devices);
+    set_up_port(line.core);  // the verb's own set-up, which sends nothing
     action(line);
     std::vector<std::string> frames;
     for (const std::string& request : line.wire) frames.push_back(request.substr(request.find(": ") + 2));

@@ -43,9 +43,15 @@ TEST(ReadVerb, SendsTheActivationsExchangesAndPrintsTheDevicesValuesAsJson) {
         {"o[\"mode\"]", "value"},         {"o[\"keys\"][\"K1\"]", "1"},    {"o[\"keys\"][\"K2\"]", "0"},
         {"o[\"leds\"][\"P\"]", "on"},     {"o[\"leds\"][\"I\"]", "blink"}, {"o[\"leds\"][\"K2\"]", "off"},
         {"o[\"switches\"][\"PR\"]", "1"}, {"o[\"switches\"][\"Z\"]", "0"}, {"o[\"display\"]", "12.3    "},
-        {"o[\"time\"][10]", "T"},         {"len(o)", "18"},
+        {"o[\"time\"][10]", "T"},         {"len(o)", "18"},                {"o[\"leds\"][\"K1\"]", "on"},
     };
-    for (const auto& [expression, value] : expected) EXPECT_EQ(json_value(run.out, expression), value) << expression;
+    // One python3 run for all of them: "e1, e2, ..., sep=\"|\"" prints "v1|v2|...".
+    std::string expressions, values;
+    for (const auto& [expression, value] : expected) {
+        expressions += expression + ", ";
+        values += (values.empty() ? "" : "|") + value;
+    }
+    EXPECT_EQ(json_value(run.out, expressions + "sep=\"|\""), values);
 }
 
 TEST(ReadVerb, ASilentDeviceIsStatus1WithTheResultCodeInJsonAndItsTextOnStderr) {
@@ -84,7 +90,7 @@ TEST(ScanVerb, TheNumberSearchSendsTheSessionsProbesAndPrintsEachDeviceFound) {
         search_addresses(t.core, t.adr_scor, SearchMode::number, view);
     });
     ASSERT_EQ(expected.size(), 247u);
-    for (const uint8_t address : {7, 3}) {
+    for (const uint8_t address : {uint8_t{7}, uint8_t{3}}) {
         const auto after = expected.begin() + address;  // the probe of address n is request n
         expected.insert(after, {hex_text(read_request(address, 4, 0x0200, 3)), hex_text(read_request(address, 4, 0x020A, 5))});
     }
