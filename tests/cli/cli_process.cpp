@@ -1,5 +1,7 @@
 #include "cli_process.h"
 
+#include "text/cp1251.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,10 +16,17 @@
 #include <thread>
 
 namespace {
-std::string file_text(const std::string& path) {
+std::string file_text(const std::string& path) { return file_bytes(path); }
+
+std::string python(const std::string& program, const std::string& input);
+}  // namespace
+
+std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+namespace {
 
 void redirect(const std::string& path, int target) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,10 +56,11 @@ std::string python(const std::string& program, const std::string& input) {
 }
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args, bool empty_environment) {
+CliProcess::CliProcess(const std::vector<std::string>& args, bool empty_environment, const std::string& settings_ini) {
     char dir[] = "/tmp/torem-cli-XXXXXX";
     if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
     dir_ = dir;
+    if (!settings_ini.empty()) std::ofstream(settings_path(), std::ios::binary) << utf8_to_cp1251(settings_ini);
     std::vector<const char*> argv = {TOREM_TOOL_PATH};
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);

@@ -11,7 +11,9 @@ class CliProcess {
 public:
     // Starts `torem args...`. With empty_environment the program gets no
     // environment at all, as under `env -i`.
-    explicit CliProcess(const std::vector<std::string>& args, bool empty_environment = false);
+    // A settings_ini given is written, in Windows-1251, as the settings file first.
+    explicit CliProcess(const std::vector<std::string>& args, bool empty_environment = false,
+                        const std::string& settings_ini = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -25,7 +27,7 @@ public:
     std::string out() const;
     std::string err() const;
     std::vector<std::string> out_lines() const;
-    const std::string& config_home() const { return dir_; }
+    std::string settings_path() const { return dir_ + "/torem.ini"; }
 
 private:
     std::string dir_;
@@ -40,6 +42,8 @@ struct CliRun {
     std::string err;
 };
 CliRun run_cli(const std::vector<std::string>& args);
+
+std::string file_bytes(const std::string& path);
 
 // Whether each line parses as one JSON object: python3 says so.
 bool json_lines_parse(const std::string& text);

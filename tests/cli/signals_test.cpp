@@ -95,9 +95,11 @@ TEST(WatchSignals, SigintEndsTheWatchWithStatus130) {
     SimProcess sim({"--device", "addr=5,baud=9600"});
     CliProcess watch({"watch", "--port", sim.link_path(), "--address", "5", "--speed", "9600", "--period", "60", "--json"});
     ASSERT_TRUE(wait_heard(sim, 7));
+    for (int i = 0; i < 2000 && watch.out_lines().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     watch.signal(SIGINT);
     EXPECT_EQ(watch.wait(), 130) << watch.err();
     EXPECT_TRUE(json_lines_parse(watch.out())) << watch.out();
+    EXPECT_EQ(heard(sim).size(), 7u);
 }
 
 }  // namespace

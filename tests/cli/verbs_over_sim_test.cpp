@@ -178,6 +178,18 @@ TEST(SetVerb, JsonHoldsTheValueBeforeAndAfter) {
     EXPECT_EQ(json_value(run.out, "o[\"address\"], o[\"setting\"], o[\"before\"], o[\"after\"]"), "5 brightness 1 2");
 }
 
+// The settings file names the port, the speed and the address; the verb
+// only reads it.
+TEST(SettingsFile, GivesTheDefaultsAndIsNeverWritten) {
+    SimProcess sim({"--device", "addr=7,baud=19200,name=TOREM7"});
+    const std::string ini = "[связь]\r\nПОРТ=2\r\nНОМЕР=7\r\nСКОРОСТЬ=19200\r\n[порты]\r\nCOM2=" + sim.link_path() + "\r\n";
+    CliProcess read({"read", "--json"}, false, ini);
+    const std::string before = file_bytes(read.settings_path());
+    EXPECT_EQ(read.wait(), 0) << read.err();
+    EXPECT_EQ(json_value(read.out(), "o[\"address\"], o[\"speed\"], o[\"name\"]"), "7 19200 TOREM7");
+    EXPECT_EQ(file_bytes(read.settings_path()), before);
+}
+
 // No display, no D-Bus, no environment at all: the verbs need none.
 TEST(NoDisplay, ReadRunsWithAnEmptyEnvironment) {
     SimProcess sim({"--device", kDevice5});
