@@ -25,6 +25,7 @@ void run_tool(const std::vector<std::string>& args) {
     std::vector<const char*> argv = {TOREM_TOOL_PATH};
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
+    std::fflush(stdout);  // or the child's copy of the buffer comes out again
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
