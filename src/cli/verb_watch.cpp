@@ -60,8 +60,11 @@ public:
             return;
         }
         Record record = reading_record(dev, address, baud, view.name, view.version, view.display, now);
-        // A watch reads no name or version: their columns are left out.
+        // A watch reads no name or version: their columns are left out. The
+        // table keeps one column per number; JSON keeps the groups too.
         record.erase(record.begin() + 2, record.begin() + 4);
+        if (!options_.json)
+            std::erase_if(record, [](const Field& f) { return f.kind == Field::Kind::object || f.key == "display"; });
         output_.row(record);
     }
 
