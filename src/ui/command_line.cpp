@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "U_main/TFglav.h"
+#include "cli/cli_options.h"
 #include "platform/settings_location.h"
 #include "settings/settings_file.h"
 
@@ -93,7 +94,8 @@ QStringList arguments_of(int argc, char* argv[]) {
 QString help_epilogue() {
     const QString settings = settings_file_path();
     const PortPaths ports = current_port_paths(settings);
-    return QStringLiteral(
+    return QStringLiteral("\n") + QString::fromStdString(verbs_summary()) +
+           QStringLiteral(
                "\nФайл настроек: %1\n"
                "Порты: \"COM1\" = %2, \"COM2\" = %3\n"
                "  (раздел [порты] файла настроек, ключи COM1 и COM2; без них /dev/ttyUSB0 и /dev/ttyUSB1;\n"

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "U_main/TFglav.h"
+#include "cli/cli_main.h"
 #include "command_line.h"
 #include "platform/termination_signals.h"
 #include "program.h"
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
     // A trace or CSV pipe whose reader has gone fails its write with EPIPE,
     // which ends that output; the signal would end the program unsaved.
     std::signal(SIGPIPE, SIG_IGN);
+    // The verbs run without any window system: no display, no D-Bus.
+    if (const std::optional<int> status = run_command_line_verb(argc, argv)) return *status;
     if (const std::optional<int> status = answer_help_or_version(argc, argv)) return *status;
     if (const std::optional<int> status = answer_without_display(argc, argv)) return *status;
     QApplication app(argc, argv);

@@ -23,6 +23,7 @@ expected=(
   ./usr/share/man/man1/torem.1
   ./usr/share/man/man1/torem-sim.1
   ./usr/share/doc/torem/copyright
+  ./usr/share/bash-completion/completions/torem
 )
 if [[ -f $source_dir/help/torem.hlp ]]; then expected+=(./usr/share/torem/torem.hlp); fi
 for f in "${expected[@]}"; do
@@ -42,6 +43,8 @@ dpkg-deb -x "$deb" "$root"
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$root/config" "$root/usr/bin/torem" --help) \
   || fail "torem --help failed"
 grep -q -- "--trace" <<<"$help" || fail "torem --help does not list --trace"
+grep -q -- "  scan " <<<"$help" || fail "torem --help does not list the commands"
+bash -n "$root/usr/share/bash-completion/completions/torem" || fail "the bash completion does not parse"
 "$root/usr/bin/torem" --version | grep -qx "torem $(dpkg-deb -f "$deb" Version)" || fail "torem --version differs from the package"
 "$root/usr/bin/torem-sim" --help >/dev/null || fail "torem-sim --help failed"
 
