@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "link/speed_table.h"
 #include "sim_process.h"
 #include "ui_fixture.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "bench_timing.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "U_main/TFglav.h"
-#include "U_message/TFmsg.h"
+#include "main_window/TFglav.h"
+#include "wait_window/TFmsg.h"
 #include "link/speed_table.h"
 #include "program.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "sim_process.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <map>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "sim_process.h"

@@ -30,7 +30,7 @@
 
 #include "independent_checks.h"
 #include "link/speed_table.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "settings/ini_document.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"

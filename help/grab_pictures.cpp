@@ -25,9 +25,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "U_about/TFabout.h"
-#include "U_main/TFglav.h"
-#include "U_message/TFmsg.h"
+#include "about_box/TFabout.h"
+#include "main_window/TFglav.h"
+#include "wait_window/TFmsg.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "program.h"

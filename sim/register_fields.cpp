@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "link/speed_table.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "protocol/register_map.h"
 
 namespace {

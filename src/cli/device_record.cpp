@@ -2,7 +2,7 @@
 
 #include "protocol/result_codes.h"
 #include "session/readings_row.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 
 std::string mode_name(unsigned v_ind) {
     switch (v_ind) {

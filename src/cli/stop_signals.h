@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 
-#include "link/platform.h"
+#include "link/platform_services.h"
 
 // SIGINT and SIGTERM as a verb sees them. The handlers only count the
 // signal and write a byte to a pipe; the verb's waits watch that pipe, so a

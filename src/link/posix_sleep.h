@@ -1,5 +1,5 @@
 #pragma once
-#include "link/platform.h"
+#include "link/platform_services.h"
 
 // A plain millisecond sleep on the monotonic clock, for programs without a window.
 class PosixSleep : public ISleep {

@@ -8,7 +8,7 @@
 #include "link/exchange_buffers.h"
 #include "link/exchange_observer.h"
 #include "link/link_settings.h"
-#include "link/platform.h"
+#include "link/platform_services.h"
 #include "link/serial_port.h"
 
 // Thrown when the user presses X while a search-mode reception waits: the

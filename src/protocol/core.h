@@ -3,7 +3,7 @@
 
 #include "link/exchange_buffers.h"
 #include "link/link_settings.h"
-#include "link/platform.h"
+#include "link/platform_services.h"
 #include "link/serial_link.h"
 #include "link/serial_port.h"
 #include "protocol/device_state.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "link/platform.h"
+#include "link/platform_services.h"
 #include "protocol/modbus_master.h"
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"

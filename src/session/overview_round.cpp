@@ -7,7 +7,7 @@
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 #include "session/session_observer.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 
 namespace {
 // Copies the listed members of one device state into another.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "link/speed_table.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "settings/file_io.h"
 #include "settings/settings_keys.h"
 #include "settings/whole_number.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "cli/cli_options.h"
-#include "platform/settings_location.h"
+#include "desktop/settings_location.h"
 #include "settings/settings_file.h"
 
 #ifndef TOREM_VERSION

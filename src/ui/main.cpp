@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <csignal>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "cli/cli_main.h"
 #include "command_line.h"
-#include "platform/termination_signals.h"
+#include "desktop/termination_signals.h"
 #include "program.h"
 
 int main(int argc, char* argv[]) {

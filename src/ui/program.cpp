@@ -3,15 +3,15 @@
 #include <QAction>
 #include <QApplication>
 
-#include "UMSetup/TFMsetup.h"
-#include "U_about/TFabout.h"
-#include "U_help/TFhelp.h"
-#include "U_help/help_file.h"
-#include "U_main/TFglav.h"
-#include "U_message/TFmsg.h"
-#include "U_obCOM/TFcomdcb.h"
-#include "platform/program_icon.h"
-#include "platform/settings_location.h"
+#include "settings_holder/TFMsetup.h"
+#include "about_box/TFabout.h"
+#include "help_window/TFhelp.h"
+#include "help_window/help_file.h"
+#include "main_window/TFglav.h"
+#include "wait_window/TFmsg.h"
+#include "port_window/TFcomdcb.h"
+#include "desktop/program_icon.h"
+#include "desktop/settings_location.h"
 #include "trend/trend_hook.h"
 #include "widgets/toolbar_icons.h"
 

@@ -7,12 +7,12 @@
 #include "link/port_for_name.h"
 #include "link/serial_port.h"
 #include "link/stop_signal.h"
-#include "platform/busy_input_guard.h"
-#include "platform/help_viewer.h"
-#include "platform/qt_message_box.h"
-#include "platform/qt_russian.h"
-#include "platform/qt_sleep.h"
-#include "platform/termination_keys.h"
+#include "desktop/busy_input_guard.h"
+#include "desktop/help_viewer.h"
+#include "desktop/qt_message_box.h"
+#include "desktop/qt_russian.h"
+#include "desktop/qt_sleep.h"
+#include "desktop/termination_keys.h"
 
 class TFglav;
 class TFabout;

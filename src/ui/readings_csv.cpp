@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "texts/number_texts.h"
+#include "formats/number_texts.h"
 
 namespace {
 QString time_text(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }

@@ -1,6 +1,6 @@
 #include "cli_process.h"
 
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 
 #include <fcntl.h>
 #include <signal.h>

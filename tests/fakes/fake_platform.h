@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/platform.h"
+#include "link/platform_services.h"
 
 // Virtual time shared by the fake port and the fake sleep, in microseconds.
 struct FakeClock {

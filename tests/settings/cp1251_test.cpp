@@ -1,4 +1,4 @@
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <vector>
 
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "settings/file_io.h"
 
 namespace {

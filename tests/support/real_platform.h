@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "link/platform.h"
+#include "link/platform_services.h"
 #include "link/posix_sleep.h"
 
 // Real sleeps, no key ever pressed, messages recorded: the core as a program

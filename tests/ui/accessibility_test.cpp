@@ -13,12 +13,12 @@
 #include <QTest>
 #include <iterator>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "overview/TFobzor.h"
-#include "UMSetup/TFMsetup.h"
-#include "U_about/TFabout.h"
-#include "U_message/TFmsg.h"
-#include "U_obCOM/TFcomdcb.h"
+#include "settings_holder/TFMsetup.h"
+#include "about_box/TFabout.h"
+#include "wait_window/TFmsg.h"
+#include "port_window/TFcomdcb.h"
 #include "program.h"
 #include "pages/calibration_page.h"
 #include "pages/parameters_page.h"

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "U_about/TFabout.h"
-#include "U_main/TFglav.h"
+#include "about_box/TFabout.h"
+#include "main_window/TFglav.h"
 #include "pages/readings_page.h"
-#include "U_message/TFmsg.h"
-#include "U_obCOM/TFcomdcb.h"
+#include "wait_window/TFmsg.h"
+#include "port_window/TFcomdcb.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
 #include "ui_fixture.h"

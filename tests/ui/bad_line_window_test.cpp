@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "pages/readings_page.h"
-#include "U_message/TFmsg.h"
+#include "wait_window/TFmsg.h"
 #include "link/serial_link.h"
 #include "rtu_frames.h"
 #include "sim_process.h"

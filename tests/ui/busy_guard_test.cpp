@@ -16,12 +16,12 @@
 #include <chrono>
 #include <vector>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
-#include "platform/busy_input_guard.h"
-#include "platform/qt_message_box.h"
-#include "platform/qt_sleep.h"
+#include "desktop/busy_input_guard.h"
+#include "desktop/qt_message_box.h"
+#include "desktop/qt_sleep.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
 #include "ui_fixture.h"

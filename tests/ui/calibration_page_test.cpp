@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "pages/calibration_page.h"
-#include "texts/number_texts.h"
+#include "formats/number_texts.h"
 #include "protocol/result_codes.h"
 #include "sim_wire.h"
 #include "tool_on_fake_line.h"

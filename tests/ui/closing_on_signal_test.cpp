@@ -15,10 +15,10 @@
 #include <fstream>
 #include <thread>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "fakes/first_start_file.h"
-#include "platform/termination_signals.h"
-#include "text/cp1251.h"
+#include "desktop/termination_signals.h"
+#include "codec/cp1251.h"
 #include "sim_process.h"
 #include "tool_on_fake_line.h"
 #include "tool_process.h"

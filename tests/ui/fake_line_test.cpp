@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QWindow>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "rtu_frames.h"
 #include "tool_on_fake_line.h"
 #include "wire_log.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "pages/readings_page.h"
 #include "command_line.h"
 #include "sim_process.h"

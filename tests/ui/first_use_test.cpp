@@ -12,12 +12,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "U_about/TFabout.h"
-#include "U_help/TFhelp.h"
-#include "U_main/TFglav.h"
-#include "U_message/TFmsg.h"
-#include "U_obCOM/TFcomdcb.h"
-#include "platform/program_icon.h"
+#include "about_box/TFabout.h"
+#include "help_window/TFhelp.h"
+#include "main_window/TFglav.h"
+#include "wait_window/TFmsg.h"
+#include "port_window/TFcomdcb.h"
+#include "desktop/program_icon.h"
 #include "ui_fixture.h"
 
 namespace {

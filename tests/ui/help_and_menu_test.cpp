@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "ui_fixture.h"

@@ -17,9 +17,9 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
-#include "U_help/TFhelp.h"
-#include "U_help/help_file.h"
-#include "U_main/TFglav.h"
+#include "help_window/TFhelp.h"
+#include "help_window/help_file.h"
+#include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "ui_fixture.h"

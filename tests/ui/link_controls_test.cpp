@@ -12,7 +12,7 @@
 
 #include <cerrno>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "widgets/up_down.h"
 #include "link/serial_link.h"
 #include "keyboard_choice.h"

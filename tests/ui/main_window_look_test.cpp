@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "program.h"
 #include "tool_on_fake_line.h"
 #include "trend/trend_hook.h"

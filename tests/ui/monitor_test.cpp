@@ -13,7 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "pages/readings_page.h"
 #include "protocol/line_trace.h"
 #include "protocol/register_map.h"

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <thread>
 
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "sim_process.h"
 #include "tool_process.h"
 

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "pages/parameters_page.h"
 #include "pages/readings_page.h"
 #include "widgets/up_down.h"

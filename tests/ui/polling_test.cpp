@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "rtu_frames.h"

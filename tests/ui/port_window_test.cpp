@@ -9,8 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "U_main/TFglav.h"
-#include "U_obCOM/TFcomdcb.h"
+#include "main_window/TFglav.h"
+#include "port_window/TFcomdcb.h"
 #include "fakes/fed_port_properties.h"
 #include "rtu_frames.h"
 #include "support/open_descriptors.h"

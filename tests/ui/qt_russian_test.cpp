@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <memory>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "tool_on_fake_line.h"
 
 namespace {

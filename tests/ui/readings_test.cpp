@@ -13,10 +13,10 @@
 #include <QApplication>
 #include <QTest>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "pages/calibration_page.h"
 #include "fakes/row_name.h"
-#include "texts/number_texts.h"
+#include "formats/number_texts.h"
 #include "widgets/pictures.h"
 #include "widgets/radio_group.h"
 #include "widgets/track_bar.h"

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "sim_process.h"
 #include "ui_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "overview/TFobzor.h"
 #include "overview/overview_model.h"
 #include "tool_on_fake_line.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "texts/search_times.h"
+#include "formats/search_times.h"
 #include "fakes/row_name.h"
 
 namespace {

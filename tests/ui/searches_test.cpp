@@ -17,12 +17,12 @@
 #include <QTimer>
 
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
-#include "U_message/TFmsg.h"
+#include "wait_window/TFmsg.h"
 #include "fakes/row_name.h"
-#include "platform/busy_input_guard.h"
+#include "desktop/busy_input_guard.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
 #include "tool_on_fake_line.h"

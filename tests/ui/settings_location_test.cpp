@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "platform/settings_location.h"
+#include "desktop/settings_location.h"
 #include "ui_fixture.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <fstream>
 
-#include "UMSetup/TFMsetup.h"
-#include "U_main/TFglav.h"
+#include "settings_holder/TFMsetup.h"
+#include "main_window/TFglav.h"
 #include "widgets/up_down.h"
 #include "fakes/first_start_file.h"
 #include "link/serial_link.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "ui_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 #include "protocol/modbus_master.h"
 #include "rtu_frames.h"
 #include "sim_process.h"

@@ -6,13 +6,13 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "UMSetup/TFMsetup.h"
-#include "U_main/TFglav.h"
-#include "U_message/TFmsg.h"
-#include "U_obCOM/TFcomdcb.h"
+#include "settings_holder/TFMsetup.h"
+#include "main_window/TFglav.h"
+#include "wait_window/TFmsg.h"
+#include "port_window/TFcomdcb.h"
 #include "fakes/first_start_file.h"
 #include "link/serial_link.h"
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "protocol/crc.h"
 #include "ui_fixture.h"
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "text/cp1251.h"
+#include "codec/cp1251.h"
 #include "sim_process.h"
 #include "tool_process.h"
 

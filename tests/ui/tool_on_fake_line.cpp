@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "U_main/TFglav.h"
+#include "main_window/TFglav.h"
 
 void VirtualSleep::sleep_ms(unsigned ms) {
     if (on_sleep) on_sleep(ms);

@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "U_main/TFglav.h"
-#include "texts/number_texts.h"
+#include "main_window/TFglav.h"
+#include "formats/number_texts.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "readings_csv.h"

@@ -10,8 +10,8 @@
 
 #include <stdexcept>
 
-#include "U_main/TFglav.h"
-#include "text/cp1251.h"
+#include "main_window/TFglav.h"
+#include "codec/cp1251.h"
 
 void ShortLongWaits::sleep_ms(unsigned ms) {
     constexpr unsigned kLongWaitMs = 1000;

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/help_viewer.h"
-#include "platform/qt_sleep.h"
+#include "desktop/help_viewer.h"
+#include "desktop/qt_sleep.h"
 #include "program.h"
 
 class QWidget;

@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <array>
 
-#include "texts/number_texts.h"
+#include "formats/number_texts.h"
 #include "link/speed_table.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "session/device_exchange.h"
-#include "U_main/packet_monitor.h"
+#include "shared/packet_monitor.h"
 #include "pages/parameters_page.h"
 #include "widgets/up_down.h"
 #include "link/speed_table.h"

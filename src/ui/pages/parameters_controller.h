@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "U_main/window_context.h"
+#include "shared/window_context.h"
 
 class QLineEdit;
 class TParametersPage;

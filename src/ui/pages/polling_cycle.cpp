@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QTimer>
 
-#include "U_main/packet_monitor.h"
+#include "shared/packet_monitor.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
 #include "pages/readings_controller.h"

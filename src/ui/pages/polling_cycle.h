@@ -1,5 +1,5 @@
 #pragma once
-#include "U_main/window_context.h"
+#include "shared/window_context.h"
 
 class QAction;
 class QObject;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "U_main/window_context.h"
+#include "shared/window_context.h"
 #include "session/device_view.h"
 
 class TReadingsPage;

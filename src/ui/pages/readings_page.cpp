@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/click_filter.h"
-#include "U_main/help_contexts.h"
+#include "shared/help_contexts.h"
 #include "widgets/labelled_edit.h"
 #include "widgets/pictures.h"
 #include "widgets/radio_group.h"

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 
-#include "U_main/packet_monitor.h"
-#include "texts/search_times.h"
-#include "U_message/TFmsg.h"
+#include "shared/packet_monitor.h"
+#include "formats/search_times.h"
+#include "wait_window/TFmsg.h"
 #include "pages/polling_cycle.h"
 #include "link/speed_table.h"
 #include "protocol/probe.h"

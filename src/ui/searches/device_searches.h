@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "U_main/window_context.h"
+#include "shared/window_context.h"
 #include "session/searches.h"
 
 class PollingCycle;

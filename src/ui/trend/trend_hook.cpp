@@ -7,8 +7,8 @@
 #include <QToolBar>
 #include <QWindow>
 
-#include "U_main/TFglav.h"
-#include "platform/help_viewer.h"
+#include "main_window/TFglav.h"
+#include "desktop/help_viewer.h"
 #include "trend/trend_view.h"
 
 TrendHook::TrendHook(TFglav& glav) : glav_(glav), view_(std::make_unique<TrendView>()) {

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <cmath>
 
-#include "texts/number_texts.h"
+#include "formats/number_texts.h"
 
 QString trend_step_text(double step) {
     return std::isnan(step) ? kStepUnknownText : general_number_text(std::round(step * 10) / 10);

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "texts/number_texts.h"
+#include "formats/number_texts.h"
 #include "trend/trend_bands.h"
 #include "trend/trend_export.h"
 #include "trend/trend_picture.h"

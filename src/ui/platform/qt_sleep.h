@@ -1,9 +1,0 @@
-#pragma once
-#include "link/platform.h"
-
-// A millisecond sleep that keeps the window alive: events are handled while
-// it waits (the busy guard holds the user's input back meanwhile).
-class QtSleep : public ISleep {
-public:
-    void sleep_ms(unsigned ms) override;
-};
