@@ -80,14 +80,6 @@ void read_bench(uint32_t baud, int runs) {
                 static_cast<unsigned>(baud), m, b, m / b, m - b);
 }
 
-struct NoView : ISearchView {
-    void address_probed(uint8_t, uint8_t) override {}
-    void speeds_scanned(uint8_t, uint8_t) override {}
-    void stopped_after(uint8_t) override {}
-    void loop_ended() override {}
-    void found_device_set(uint8_t) override {}
-    void summary(const std::vector<uint8_t>&) override {}
-};
 
 void scan_bench(int runs) {
     const std::vector<std::string> devices = {"--device", "addr=3,baud=9600", "--device", "addr=7,baud=9600"};
@@ -98,7 +90,7 @@ void scan_bench(int runs) {
         CoreOnLine line(sim.link_path());
         line.ls.baud = 9600;
         AdrScor adr_scor{};
-        NoView view;
+        ISearchView view;
         session.push_back(time_ms([&] { search_addresses(line.core, adr_scor, SearchMode::number, view); }));
     }
     const double t = median_of(tool), s = median_of(session);

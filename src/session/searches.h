@@ -7,24 +7,25 @@
 struct Core;
 
 // What a search shows as it goes; called between the probes, in the order
-// the search makes them.
+// the search makes them. Every step is optional: a caller that wants only the
+// result passes a plain ISearchView.
 class ISearchView {
 public:
     virtual ~ISearchView() = default;
     // Number search: the address has been probed at the PC side's speed;
     // code is the speed code it answered at, 0 for none.
-    virtual void address_probed(uint8_t address, uint8_t code) = 0;
+    virtual void address_probed(uint8_t /*address*/, uint8_t /*code*/) {}
     // Device search: the address has been tried at every speed; code as above.
-    virtual void speeds_scanned(uint8_t address, uint8_t code) = 0;
+    virtual void speeds_scanned(uint8_t /*address*/, uint8_t /*code*/) {}
     // Key Q has ended the loop after this address.
-    virtual void stopped_after(uint8_t address) = 0;
+    virtual void stopped_after(uint8_t /*address*/) {}
     // The loop over the addresses is over, whether it ran to 247 or not.
-    virtual void loop_ended() = 0;
+    virtual void loop_ended() {}
     // The port has just been set to the speed of a device with a known speed,
     // in address order, which becomes the current device.
-    virtual void found_device_set(uint8_t address) = 0;
+    virtual void found_device_set(uint8_t /*address*/) {}
     // Every address with a known speed, also one this search did not reach.
-    virtual void summary(const std::vector<uint8_t>& addresses) = 0;
+    virtual void summary(const std::vector<uint8_t>& /*addresses*/) {}
 };
 
 enum class SearchMode {

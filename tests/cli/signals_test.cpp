@@ -32,14 +32,7 @@ struct ScanOfTwo : ::testing::Test {
     // The whole number search's wire, with device 3's name and version read after its probe.
     std::vector<std::string> whole = [] {
         std::vector<std::string> w = session_wire({kDevice3, kDevice40}, [](SessionLine& t) {
-            struct : ISearchView {
-                void address_probed(uint8_t, uint8_t) override {}
-                void speeds_scanned(uint8_t, uint8_t) override {}
-                void stopped_after(uint8_t) override {}
-                void loop_ended() override {}
-                void found_device_set(uint8_t) override {}
-                void summary(const std::vector<uint8_t>&) override {}
-            } view;
+            ISearchView view;
             search_addresses(t.core, t.adr_scor, SearchMode::number, view);
         });
         w.insert(w.begin() + 3, {hex_text(read_request(3, 4, 0x0200, 3)), hex_text(read_request(3, 4, 0x020A, 5))});

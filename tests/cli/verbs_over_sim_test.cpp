@@ -79,14 +79,7 @@ TEST(ScanVerb, TheNumberSearchSendsTheSessionsProbesAndPrintsEachDeviceFound) {
     const CliRun run = run_cli(with_port({"scan", "--speed", "9600", "--json"}, sim));
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> expected = session_wire({device3, kDevice7}, [](SessionLine& t) {
-        struct : ISearchView {
-            void address_probed(uint8_t, uint8_t) override {}
-            void speeds_scanned(uint8_t, uint8_t) override {}
-            void stopped_after(uint8_t) override {}
-            void loop_ended() override {}
-            void found_device_set(uint8_t) override {}
-            void summary(const std::vector<uint8_t>&) override {}
-        } view;
+        ISearchView view;
         search_addresses(t.core, t.adr_scor, SearchMode::number, view);
     });
     ASSERT_EQ(expected.size(), 247u);
