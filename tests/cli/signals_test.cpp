@@ -77,7 +77,8 @@ TEST(WatchSignals, SigtermDuringThePeriodEndsTheWatchWithNothingSentAfterIt) {
     SimProcess sim({"--device", "addr=5,baud=9600"});
     CliProcess watch({"watch", "--port", sim.link_path(), "--address", "5", "--speed", "9600", "--period", "60"});
     ASSERT_TRUE(wait_heard(sim, 7));  // the address read and the six reads of one full query
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The reading printed: the watch is in its period, not in an exchange.
+    for (int i = 0; i < 2000 && watch.out_lines().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     watch.signal(SIGTERM);
     EXPECT_EQ(watch.wait(), 143) << watch.err();
     EXPECT_EQ(heard(sim).size(), 7u);
