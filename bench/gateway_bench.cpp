@@ -54,20 +54,18 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
     const double probe_budget = silent_probe_budget_ms(ls);
 
     int failures = 0;
-    core.master.read_address(core.master.settings().sysnum);  // a first reply teaches a raw port the round trip
+    core.master.read_address(5);  // a first reply teaches a raw port the round trip
     std::vector<double> queries, probes;
     for (int i = 0; i < kRuns; ++i) {
-        core.ls.sysnum = 5;
         queries.push_back(time_ms([&] {
-            for (uint8_t code : {core.master.read_address(core.master.settings().sysnum), core.master.read_setting_block(core.master.settings().sysnum),
-                               core.master.read_measurement_block(core.master.settings().sysnum)})
+            for (uint8_t code : {core.master.read_address(5), core.master.read_setting_block(5),
+                                 core.master.read_measurement_block(5)})
                 if (code != rc::ok) {
                     ++failures;
                     std::fprintf(stderr, "%s %u: result %u\n", label.c_str(), baud, code);
                 }
         }));
-        core.ls.sysnum = 9;  // no device there
-        probes.push_back(time_ms([&] { probe_address(core.master, 9); }));
+        probes.push_back(time_ms([&] { probe_address(core.master, 9); }));  // no device there
     }
     for (const std::string& n : core.notices) std::fprintf(stderr, "notice: %s\n", n.c_str());
     for (const std::string& m : core.messages()) std::fprintf(stderr, "message: %s\n", m.c_str());
@@ -87,6 +85,11 @@ int main() {
         Ser2netProcess gateway(sim.link_path(), speed + "n81");
         rows.push_back(measure("ser2net rfc2217", gateway.rfc2217_url(), baud));
         rows.push_back(measure("ser2net socket", gateway.raw_url(), baud));
+        if (baud == 9600) {
+            // ser2net's default: bytes held until the line is quiet, up to 20 ms.
+            Ser2netProcess holding(sim.link_path(), speed + "n81", Ser2netProcess::Bytes::held);
+            rows.push_back(measure("rfc2217, bytes held", holding.rfc2217_url(), baud));
+        }
         LatencyProxy far_rfc2217(gateway.rfc2217_port(), std::chrono::milliseconds(20));
         rows.push_back(
             measure("rfc2217 +20ms each way", "rfc2217://127.0.0.1:" + std::to_string(far_rfc2217.port()), baud));
@@ -118,7 +121,6 @@ int main() {
                          std::chrono::milliseconds(static_cast<int>(kDelayEachWayMs)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         CoreOnUrl core(std::string(rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(far.port()));
-        core.ls.baud = 115200;
         core.ls.baud = 115200;
         core.link.set_speed(core.ls.scor());
         int found_first = 0;

@@ -62,21 +62,26 @@ uint16_t free_loopback_port() {
     return ntohs(a.sin_port);
 }
 
-Ser2netProcess::Ser2netProcess(const std::string& device_path, const std::string& raw_line)
+Ser2netProcess::Ser2netProcess(const std::string& device_path, const std::string& raw_line, Bytes bytes)
     : dir_(make_temp_dir()),
       config_path_(dir_ + "/ser2net.yaml"),
       output_path_(dir_ + "/ser2net.out"),
       rfc2217_port_(free_loopback_port()),
       raw_port_(free_loopback_port()) {
+    const char* char_delay = bytes == Bytes::held ? "true" : "false";
     std::ofstream config(config_path_);
     config << "connection: &rfc2217\n"
            << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << rfc2217_port_ << "\n"
            << "  enable: on\n"
            << "  connector: serialdev," << device_path << ",9600n81,local\n"
+           << "  options:\n"
+           << "    chardelay: " << char_delay << "\n"
            << "connection: &raw\n"
            << "  accepter: tcp,127.0.0.1," << raw_port_ << "\n"
            << "  enable: on\n"
-           << "  connector: serialdev," << device_path << "," << raw_line << ",local\n";
+           << "  connector: serialdev," << device_path << "," << raw_line << ",local\n"
+           << "  options:\n"
+           << "    chardelay: " << char_delay << "\n";
     config.close();
     start();
 }
