@@ -24,6 +24,9 @@ public:
         got = 0;
         return signals_.halted() ? 0 : port_.read(data, n, got);
     }
+    // A gateway's failures keep their words on the command line too.
+    std::optional<std::string> untold_failure() override { return port_.untold_failure(); }
+    std::optional<std::string> lost_connection() const override { return port_.lost_connection(); }
 
 private:
     ISerialPort& port_;

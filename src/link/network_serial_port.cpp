@@ -50,6 +50,7 @@ int NetworkSerialPort::open(const std::string& url) {
     if (!parsed || parsed->kind != kind_) {
         drop_session();
         url_text_.clear();
+        lost_ = true;
         fail("неверный адрес шлюза: " + url);
         return EINVAL;
     }
@@ -74,6 +75,7 @@ void NetworkSerialPort::close() { open_ = false; }
 
 void NetworkSerialPort::disconnect() {
     open_ = false;
+    lost_ = false;
     drop_session();
 }
 
@@ -132,6 +134,7 @@ int NetworkSerialPort::write(const uint8_t* data, size_t n) {
         if (e == 0) e = send_request(data, n);
     }
     if (e != 0 && e != ECANCELED && failure_told_) fail(connection_failure_words(e, kConnectLimit));
+    if (e != 0 && e != ECANCELED) lost_ = true;
     if (e != 0) drop_session();
     return e;
 }
@@ -258,10 +261,14 @@ int NetworkSerialPort::connect_session() {
     if (stop_requested(stop_)) return ECANCELED;
     TcpConnectResult c = tcp_connect(url_, kConnectLimit, stop_ ? stop_->fd() : -1);
     if (c.fd < 0) {
-        if (c.error != ECANCELED) fail(c.reason);
+        if (c.error != ECANCELED) {
+            fail(c.reason);
+            lost_ = true;
+        }
         return c.error;
     }
     fd_ = c.fd;
+    lost_ = false;
     talking_ = false;
     rtt_.add_connect_time(c.connect_ms);
     reset_protocol();
@@ -414,5 +421,11 @@ int NetworkSerialPort::send_request(const uint8_t* data, size_t n) {
 
 void NetworkSerialPort::connection_lost(int error) {
     fail(connection_failure_words(error, kConnectLimit));
+    lost_ = true;
     drop_session();
+}
+
+std::optional<std::string> NetworkSerialPort::lost_connection() const {
+    if (!lost_ || fd_ >= 0) return std::nullopt;
+    return failure_;
 }

@@ -64,6 +64,7 @@ public:
     int write(const uint8_t* data, size_t n) override;
     int read(uint8_t* data, size_t n, size_t& got) override;
     std::optional<std::string> untold_failure() override;
+    std::optional<std::string> lost_connection() const override;
 
     // Closes the port and ends the TCP session that close() keeps.
     void disconnect();
@@ -126,6 +127,7 @@ private:
     bool hold_from_next_call_ = false;
     int64_t hold_until_ns_ = 0;
     bool call_held_ = false;  // the open() or write() in progress began inside the hold
+    bool lost_ = false;  // the connection failed or was cut, and none has been made since
     bool talking_ = false;  // the last discard found the line still talking, and it was said
     bool line_known_ = false;
     LineSettings line_{9600, 8, 0, 1};

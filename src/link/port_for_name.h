@@ -35,6 +35,7 @@ public:
     int write(const uint8_t* data, size_t n) override { return active_->write(data, n); }
     int read(uint8_t* data, size_t n, size_t& got) override { return active_->read(data, n, got); }
     std::optional<std::string> untold_failure() override;
+    std::optional<std::string> lost_connection() const override { return active_->lost_connection(); }
 
     // Where network ports say what went wrong (the information list).
     void set_notice_sink(NetworkSerialPort::NoticeSink sink);

@@ -43,6 +43,11 @@ public:
     // instead of its own message. A device says nothing here: its failures
     // keep the link's messages and codes.
     virtual std::optional<std::string> untold_failure() { return std::nullopt; }
+    // A port whose way to the line is gone (a gateway that could not be
+    // reached or that cut the connection, until a new connection succeeds)
+    // says so in words, so that silence is not blamed on the device. A
+    // device port says nothing here.
+    virtual std::optional<std::string> lost_connection() const { return std::nullopt; }
 };
 
 // The device paths behind the port names "COM1" and "COM2".

@@ -67,6 +67,10 @@ bool OverviewTurns::set_port_speed(uint8_t code) {
     core_.link.set_speed(code);
     if (core_.link.last_init_result() != 0) {
         port_code_ = 0;
+        if (const std::optional<std::string> lost = core_.link.port().lost_connection()) {
+            failure_ = *lost;
+            return false;
+        }
         failure_ = "порт " + s.Com_port + " не открывается на скорости " + std::to_string(s.baud) + " (ошибка " +
                    std::to_string(core_.link.last_init_result()) + ")";
         return false;
@@ -76,10 +80,16 @@ bool OverviewTurns::set_port_speed(uint8_t code) {
 }
 
 // A silent device and a dead port look alike to a reception; the port
-// tells them apart when asked to discard its input.
+// tells them apart when asked to discard its input, a gateway by saying
+// that its connection is gone.
 bool OverviewTurns::port_still_works() {
     ISerialPort& port = core_.link.port();
     const int error = port.is_open() ? port.discard_input() : EBADF;
+    if (const std::optional<std::string> lost = port.lost_connection()) {
+        port_code_ = 0;  // the next round connects and sets the speed afresh
+        failure_ = *lost;
+        return false;
+    }
     if (error == 0) return true;
     failure_ = "порт " + core_.settings.Com_port + " не работает (ошибка " + std::to_string(error) + ")";
     return false;

@@ -17,6 +17,11 @@
 #include "protocol/register_map.h"
 #include "protocol/result_codes.h"
 #include "ser2net_process.h"
+#include "session/device_exchange.h"
+#include "session/device_view.h"
+#include "session/overview_round.h"
+#include "session/polling_tick.h"
+#include "session/session_observer.h"
 #include "sim_process.h"
 
 namespace {
@@ -233,6 +238,38 @@ TEST(GatewayFailures, GatewayRestartedBetweenExchangesIsReconnectedOnce) {
     const uint8_t code = t.master.read_address(t.master.settings().sysnum);
     EXPECT_EQ(code, rc::ok) << packet_dump(code, t.ex) << t.sim.log_text();
     EXPECT_TRUE(t.messages().empty());
+}
+
+// The gateway gone: polling and the overview stop in the gateway's own
+// words instead of blaming the device, and both go on once it is back.
+TEST(GatewayFailures, LostGatewayIsNotBlamedOnTheDevice) {
+    CoreOverGateway t("addr=5", Via::rfc2217);
+    t.link.set_speed(2);
+    ASSERT_EQ(t.link.last_init_result(), 0);
+    AdrScor adr_scor{};
+    adr_scor[5] = 2;
+    SilentObserver observer;
+    DeviceExchange ex{t.master, observer, t.rp.messages};
+    IDeviceView view;
+    OverviewTurns turns(t.core, observer);
+    OverviewDevice device;
+    device.address = 5;
+    device.speed_code = 2;
+    ASSERT_EQ(polling_tick(ex, adr_scor, 5, view), TickOutcome::read);
+    EXPECT_FALSE(t.port.lost_connection());
+
+    t.gateway.kill();
+    const std::string refused = "шлюз " + t.gateway.rfc2217_url().substr(10) + ": соединение отвергнуто";
+    EXPECT_EQ(polling_tick(ex, adr_scor, 5, view), TickOutcome::line_lost);
+    EXPECT_EQ(t.port.lost_connection(), refused);
+    EXPECT_FALSE(turns.poll(device));
+    EXPECT_EQ(turns.failure(), refused);
+
+    t.gateway.start();
+    EXPECT_TRUE(turns.poll(device));
+    EXPECT_FALSE(device.silent);
+    EXPECT_FALSE(t.port.lost_connection());
+    EXPECT_EQ(polling_tick(ex, adr_scor, 5, view), TickOutcome::read);
 }
 
 // The inspection window on a network port: the settings last sent to an

@@ -84,6 +84,15 @@ void PollingCycle::Timer_oprosTimer() {
                 page_.RGtyp_opros->set_item_index(1);
                 Timer_opros->stop();
                 break;
+            case TickOutcome::line_lost:
+                ctx_.monitor.info(QStringLiteral("sys_num=%1 не опрошен: %2")
+                                      .arg(ctx_.core.settings.sysnum)
+                                      .arg(QString::fromStdString(
+                                          ctx_.core.link.port().lost_connection().value_or(std::string{}))));
+                ctx_.monitor.set_hint(QStringLiteral("  сброшен ПЕРИОДИЧЕСКИЙ опрос (нет связи со шлюзом) "));
+                page_.RGtyp_opros->set_item_index(1);
+                Timer_opros->stop();
+                break;
             case TickOutcome::read:
                 ctx_.monitor.set_hint(
                     QStringLiteral(" Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= %1c)").arg(ctx_.core.settings.period));
