@@ -197,7 +197,7 @@ TEST(Labels, ReadScanAndWatchCarryTheNameTheUserGaveTheDevice) {
     EXPECT_EQ(json_value(read.out(), "list(o)[:3], o[\"label\"]"), "['address', 'label', 'speed'] насос 3, щит 2");
 
     CliProcess scan(with_port({"scan", "--address", "5"}, sim), false, ini);
-    EXPECT_EQ(scan.wait(), 0) << scan.err();
+    EXPECT_EQ(scan.wait(), 0) << scan.err() << scan.out();
     EXPECT_EQ(scan.out(),
               "address    label           speed      name       version\n"
               "5          насос 3, щит 2  9600       TOREM5     V1.02 demo\n");

@@ -58,12 +58,18 @@ QLineEdit* open_editor(QTableView* view) {
 QLineEdit* type_into_editor(QTableView* view, const QString& text) {
     QLineEdit* editor = open_editor(view);
     if (!editor) throw std::runtime_error("no editor open");
+    // QTest types Latin keys only: the Cyrillic text goes in as an input method would put it.
     editor->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(editor, Qt::Key_Delete);
-    else
-        QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    editor->insert(text);
     return editor;
+}
+
+// The delegate commits the text and closes the editor on the next turn of
+// the event loop.
+void press_enter(QLineEdit* editor) {
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 struct LabelledLine : ::testing::Test {
@@ -118,7 +124,8 @@ TEST_F(LabelledLine, DoubleClickOnTheNameCellEditsItInPlaceAndSavesItAtOnce) {
     // A turn of the poller changes the row meanwhile: the typing stays.
     overview.findChild<OverviewModel*>()->row_changed(row7);
     EXPECT_EQ(editor->text(), "Ёмкость «А», щит 1");
-    QTest::keyClick(editor, Qt::Key_Return);
+    press_enter(editor);
+    ASSERT_FALSE(watched.isNull()) << "Enter in the editor chose the row";
 
     EXPECT_EQ(model->index(row7, OverviewModel::label).data().toString(), "Ёмкость «А», щит 1");
     EXPECT_EQ(tool.config.read_ini(),
@@ -132,7 +139,7 @@ TEST_F(LabelledLine, DoubleClickOnTheNameCellEditsItInPlaceAndSavesItAtOnce) {
     // device's name away, and the line it could not read stays.
     view->setCurrentIndex(model->index(row3, OverviewModel::label));
     QTest::keyClick(view, Qt::Key_F2);
-    QTest::keyClick(type_into_editor(view, {}), Qt::Key_Return);
+    press_enter(type_into_editor(view, {}));
     EXPECT_EQ(model->index(row3, OverviewModel::label).data().toString(), "");
     EXPECT_EQ(tool.config.read_ini(),
               "[связь]\r\nНОМЕР=3\r\nСКОРОСТЬ=9600\r\n"
@@ -176,6 +183,7 @@ TEST_F(LabelledLine, TheNameColumnAndItsEditorAreNamedForAssistiveTechnology) {
     EXPECT_EQ(edit->text(QAccessible::Name), "название прибора с адресом 3");
     EXPECT_TRUE(edit->state().editable);
     QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
     EXPECT_EQ(cell.data().toString(), "насос 3, щит 2");
 }
 
