@@ -48,7 +48,11 @@ bool CliSession::prepare(const CliOptions& options, std::string& error) {
     if (std::filesystem::exists(path, missing)) {
         NoLinkSelections selections;
         SettingsFile file(path, core.settings, core.dev, selections);
-        if (file.open_or_create()) core.link.set_paths(file.port_paths());  // an existing file is only read
+        if (file.open_or_create()) {  // an existing file is only read
+            core.link.set_paths(file.port_paths());
+            labels = file.device_labels();
+            for (const std::string& notice : file.device_label_notices()) print_error_line(notice);
+        }
     }
     TLinkSettings& s = core.settings;
     if (options.port) {

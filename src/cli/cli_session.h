@@ -11,6 +11,7 @@
 #include "session/device_exchange.h"
 #include "session/session_observer.h"
 #include "session/speed_memory.h"
+#include "settings/device_labels.h"
 
 // The verbs' exit statuses.
 namespace cli_status {
@@ -89,6 +90,7 @@ struct CliSession {
     CheckWatch checks;
     DeviceExchange ex{core.master, observer, messages};
     AdrScor adr_scor{};
+    DeviceLabels labels;  // the settings file's names for the devices
     LineTrace trace;
     HaltingTrace halting_trace{trace, signals};
 };

@@ -74,6 +74,11 @@ Record found_record(uint8_t address, uint32_t baud, const std::optional<std::str
             optional_text("version", version)};
 }
 
+void add_label(Record& record, const DeviceLabels& labels, uint8_t address) {
+    if (labels.empty()) return;
+    record.insert(record.begin() + (record.empty() ? 0 : 1), text_field("label", std::string(labels.label(address))));
+}
+
 Record failure_record(uint8_t address, uint8_t code, std::chrono::system_clock::time_point when) {
     return {integer_field("address", address), text_field("time", rfc3339(when)), integer_field("code", code),
             text_field("text", code_text(code))};

@@ -8,9 +8,10 @@ std::size_t text_width(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
+// A text wider than its column still keeps two blanks from the next one.
 std::string padded(const std::string& text, std::size_t width) {
     const std::size_t w = text_width(text);
-    return text + std::string(w < width ? width - w : 0, ' ');
+    return text + std::string(w + 2 <= width ? width - w : 2, ' ');
 }
 
 bool same_keys(const Record& record, const std::vector<std::string>& columns) {
@@ -40,7 +41,8 @@ void Output::row(const Record& record) {
         std::string header;
         for (const Field& f : record) {
             columns_.push_back(f.key);
-            widths_.push_back(std::max<std::size_t>(text_width(f.key), f.key == "time" ? 29 : 9) + 2);
+            widths_.push_back(
+                std::max({text_width(f.key), text_width(table_text(f)), std::size_t{f.key == "time" ? 29u : 9u}}) + 2);
             header += padded(f.key, widths_.back());
         }
         line(header);

@@ -25,11 +25,14 @@ int run_read(const CliOptions& options, CliSession& session, std::FILE* out) {
     const uint8_t failure = session.checks.first_failure();
     if (view.silent) {
         print_error_line("адрес " + std::to_string(address) + ": " + code_text(failure));
-        if (options.json) output.block(failure_record(address, failure, now));
+        Record record = failure_record(address, failure, now);
+        add_label(record, session.labels, address);
+        if (options.json) output.block(record);
         return cli_status::device_failed;
     }
     Record record = reading_record(session.core.dev, address, session.core.settings.baud, view.name, view.version,
                                    view.display, now);
+    add_label(record, session.labels, address);
     if (failure != rc::ok) {
         // Each failed group is already on stderr with its bytes.
         record.push_back(integer_field("code", failure));

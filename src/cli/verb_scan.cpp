@@ -20,7 +20,9 @@ void print_found(CliSession& session, Output& output, ScanProgress& progress, ui
     read_version(session.ex, address, view);
     if (session.signals.halted()) return;
     progress.clear();
-    output.row(found_record(address, speed_of(code), view.name, view.version));
+    Record record = found_record(address, speed_of(code), view.name, view.version);
+    add_label(record, session.labels, address);
+    output.row(record);
 }
 
 class ScanView : public ISearchView {

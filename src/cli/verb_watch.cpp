@@ -49,7 +49,8 @@ void find_speeds(const CliOptions& options, CliSession& session, const std::vect
 
 class Readings {
 public:
-    Readings(const CliOptions& options, std::FILE* out) : options_(options), output_(out, options.json) {
+    Readings(const CliOptions& options, const DeviceLabels& labels, std::FILE* out)
+        : options_(options), labels_(labels), output_(out, options.json) {
         if (options.csv) output_.line(csv_line(readings_header()));
     }
 
@@ -63,6 +64,7 @@ public:
         // A watch reads no name or version: their columns are left out. The
         // table keeps one column per number; JSON keeps the groups too.
         record.erase(record.begin() + 2, record.begin() + 4);
+        add_label(record, labels_, address);
         if (!options_.json)
             std::erase_if(record, [](const Field& f) { return f.kind == Field::Kind::object || f.key == "display"; });
         output_.row(record);
@@ -76,11 +78,14 @@ public:
             return;
         }
         if (!options_.json) print_error_line("адрес " + std::to_string(address) + ": " + code_text(code));
-        output_.row(failure_record(address, code, now));
+        Record record = failure_record(address, code, now);
+        add_label(record, labels_, address);
+        output_.row(record);
     }
 
 private:
     const CliOptions& options_;
+    const DeviceLabels& labels_;
     Output output_;
 };
 }  // namespace
@@ -101,7 +106,7 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
         return session.signals.exit_status();
     }
 
-    Readings readings(options, out);
+    Readings readings(options, session.labels, out);
     bool any_failed = false;
     for (unsigned round = 0; !options.count || round < *options.count; ++round) {
         const auto round_start = Clock::now();

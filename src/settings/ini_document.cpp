@@ -158,3 +158,28 @@ void IniDocument::set_value(std::string_view section, std::string_view key, std:
     }
     insert_lines(j == range->begin ? range->begin : line_at(t, j - 1).next, {key_line});
 }
+
+bool IniDocument::remove_key(std::string_view section, std::string_view key) {
+    const auto range = find_section(section);
+    if (!range) return false;
+    const auto at = find_key(*range, key);
+    if (!at) return false;
+    const std::string_view t = text_;
+    const auto lf = t.substr(0, at->eq).rfind('\n');
+    const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
+    text_.erase(begin, line_at(t, begin).next - begin);
+    return true;
+}
+
+std::vector<std::string> IniDocument::section_lines(std::string_view section) const {
+    std::vector<std::string> lines;
+    const auto range = find_section(section);
+    if (!range) return lines;
+    const std::string_view t = text_;
+    for (std::size_t pos = range->begin; pos < range->end;) {
+        const LineAt line = line_at(t, pos);
+        lines.emplace_back(t.substr(line.begin, line.end - line.begin));
+        pos = line.next;
+    }
+    return lines;
+}

@@ -3,6 +3,7 @@
 #include <string>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 // An INI file held as its text, so that writing a key changes only that
 // key's line (or adds one) and everything else - comments, unknown sections
@@ -30,6 +31,14 @@ public:
     // line of its section; a missing section is added at the end of the file,
     // after a blank line. Lines added end in "\r\n".
     void set_value(std::string_view section, std::string_view key, std::string_view value);
+
+    // Removes the key's first line in the section, with its line end. False
+    // when the key is missing.
+    bool remove_key(std::string_view section, std::string_view key);
+
+    // The text of each line of the section as it is, without line ends:
+    // blank lines, comments and odd lines too. Empty when it is missing.
+    std::vector<std::string> section_lines(std::string_view section) const;
 
 private:
     struct Range {

@@ -5,6 +5,7 @@
 
 #include "link/speed_table.h"
 #include "codec/cp1251.h"
+#include "settings/device_labels_section.h"
 #include "settings/file_io.h"
 #include "settings/settings_keys.h"
 #include "settings/whole_number.h"
@@ -52,6 +53,7 @@ bool SettingsFile::open_or_create() {
         doc_.parse(bytes);
         load_port();
         load_settings();
+        load_device_labels();
         return true;
     }
     if (!is_missing(err)) {
@@ -114,10 +116,15 @@ void SettingsFile::load_settings() {
     dev_.por_step = low_bits<uint8_t>(read(SettingKey::porog_stupenei));
 }
 
-bool SettingsFile::save_settings(bool full) {
+void SettingsFile::load_device_labels() {
+    label_notices_.clear();
+    labels_ = read_device_labels(doc_, [this](const std::string& text) { label_notices_.push_back(text); });
+}
+
+bool SettingsFile::reread(IniDocument& doc) {
     // The file as it is now, so that whatever was added to it by hand since
     // it was read stays; a file that has gone is rebuilt from the copy in memory.
-    IniDocument doc = doc_;
+    doc = doc_;
     std::string bytes;
     if (const int err = read_whole_file(path_, bytes); err == 0) {
         doc.parse(bytes);
@@ -125,6 +132,31 @@ bool SettingsFile::save_settings(bool full) {
         last_error_ = err;
         return false;
     }
+    return true;
+}
+
+bool SettingsFile::replace_file(IniDocument&& doc) {
+    if (const int err = write_file_atomically(path_, doc.text())) {
+        last_error_ = err;
+        return false;
+    }
+    doc_ = std::move(doc);
+    return true;
+}
+
+bool SettingsFile::save_device_label(uint8_t address, std::string_view label) {
+    const std::string stored = label_as_stored(label);
+    IniDocument doc;
+    if (!reread(doc)) return false;
+    write_device_label(doc, address, stored);
+    if (!replace_file(std::move(doc))) return false;
+    labels_.set_label(address, stored);
+    return true;
+}
+
+bool SettingsFile::save_settings(bool full) {
+    IniDocument doc;
+    if (!reread(doc)) return false;
 
     // In the order of setting_keys; the time-out keys of a full save are 0.
     const std::array<int64_t, setting_keys.size()> values = {
@@ -137,13 +169,7 @@ bool SettingsFile::save_settings(bool full) {
     for (std::size_t i = 0; i < count; ++i)
         doc.set_value(utf8_to_cp1251(setting_keys[i].section), utf8_to_cp1251(setting_keys[i].key),
                       std::to_string(values[i]));
-
-    if (const int err = write_file_atomically(path_, doc.text())) {
-        last_error_ = err;
-        return false;
-    }
-    doc_ = std::move(doc);
-    return true;
+    return replace_file(std::move(doc));
 }
 
 PortPaths SettingsFile::port_paths() const {

@@ -1,9 +1,12 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "link/link_settings.h"
 #include "link/serial_port.h"
 #include "protocol/device_state.h"
+#include "settings/device_labels.h"
 #include "settings/ini_document.h"
 #include "settings/settings_keys.h"
 
@@ -30,8 +33,9 @@ public:
 };
 
 // The tool's own settings file (the settings holder TFMsetup): an INI file in
-// Windows-1251 with the sections "связь", "таймауты" and "к_настройки", and a
-// section "порты" that the user may add and the program only reads.
+// Windows-1251 with the sections "связь", "таймауты" and "к_настройки", a
+// section "порты" that the user may add and the program only reads, and a
+// section "приборы" of the user's names for the devices, which it holds.
 //
 // The file's lines are kept in memory; a save first takes the file afresh
 // from disk (so hand edits made during the run survive), writes its keys into
@@ -65,6 +69,18 @@ public:
     // or an empty value.
     PortPaths port_paths() const;
 
+    // The user's names for the devices, as the file was last read and as
+    // save_device_label() has changed them since.
+    const DeviceLabels& device_labels() const { return labels_; }
+    // The lines of "приборы" the last read could not take, one text each.
+    const std::vector<std::string>& device_label_notices() const { return label_notices_; }
+
+    // Names a device at once (an empty label takes its name away): the
+    // file is taken afresh from disk, the one line is written, the rest
+    // stays byte for byte. False when the file could not be read back or
+    // written; the file and the labels are then as they were.
+    bool save_device_label(uint8_t address, std::string_view label);
+
     const std::string& path() const;
 
     // The errno of the last failed open_or_create() or save_settings().
@@ -72,6 +88,10 @@ public:
 
 private:
     void load_port();
+    void load_device_labels();
+    // The file as it is on disk now, over the copy in memory when it has gone.
+    bool reread(IniDocument& doc);
+    bool replace_file(IniDocument&& doc);
     std::optional<std::string> raw_value(const char* section, const char* key) const;
     // The key's default when it is missing or not a whole number.
     int64_t read_number(SettingKey key) const;
@@ -81,5 +101,7 @@ private:
     TDeviceState& dev_;
     ILinkSelections& selections_;
     IniDocument doc_;
+    DeviceLabels labels_;
+    std::vector<std::string> label_notices_;
     int last_error_ = 0;
 };

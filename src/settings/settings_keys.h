@@ -14,6 +14,9 @@ inline constexpr const char* section_device = "к_настройки";
 // /dev/ttyUSB0 and /dev/ttyUSB1.
 inline constexpr const char* section_ports = "порты";
 inline constexpr const char* key_com1 = "COM1";
+// The user's names for the devices, "адрес=название"; written one line at a
+// time as the user names a device.
+inline constexpr const char* section_devices = "приборы";
 inline constexpr const char* key_com2 = "COM2";
 
 enum class SettingKey : std::size_t {

@@ -183,6 +183,34 @@ TEST(SettingsFile, GivesTheDefaultsAndIsNeverWritten) {
     EXPECT_EQ(file_bytes(read.settings_path()), before);
 }
 
+// The settings file's names for the devices: `label` after the address in
+// every line of read, scan and watch, empty for a device without one; a line
+// of "приборы" that is no name is one line on stderr.
+TEST(Labels, ReadScanAndWatchCarryTheNameTheUserGaveTheDevice) {
+    SimProcess sim({"--device", kDevice5});
+    const std::string ini = "[связь]\r\nНОМЕР=5\r\n[приборы]\r\n5=насос 3, щит 2\r\nбез адреса\r\n";
+    const std::string told = "torem: файл настроек, раздел [приборы]: строка «без адреса» пропущена: нет знака «=»\n";
+
+    CliProcess read(with_port({"read", "--speed", "9600", "--json"}, sim), false, ini);
+    EXPECT_EQ(read.wait(), 0) << read.err();
+    EXPECT_EQ(read.err(), told);
+    EXPECT_EQ(json_value(read.out(), "list(o)[:3], o[\"label\"]"), "['address', 'label', 'speed'] насос 3, щит 2");
+
+    CliProcess scan(with_port({"scan", "--address", "5"}, sim), false, ini);
+    EXPECT_EQ(scan.wait(), 0) << scan.err() << scan.out();
+    EXPECT_EQ(scan.out(),
+              "address    label           speed      name       version\n"
+              "5          насос 3, щит 2  9600       TOREM5     V1.02 demo\n");
+
+    CliProcess watch(with_port({"watch", "--address", "5,9", "--speed", "9600", "--count", "1", "--json"}, sim), false,
+                     ini);
+    EXPECT_EQ(watch.wait(), 1) << watch.err();
+    const std::vector<std::string> lines = watch.out_lines();
+    ASSERT_EQ(lines.size(), 2u) << watch.out();
+    EXPECT_EQ(json_value(lines[0], "o[\"address\"], o[\"label\"]"), "5 насос 3, щит 2");
+    EXPECT_EQ(json_value(lines[1], "o[\"address\"], repr(o[\"label\"]), o[\"code\"]"), "9 '' 11");
+}
+
 // No display, no D-Bus, no environment at all: the verbs need none.
 TEST(NoDisplay, ReadRunsWithAnEmptyEnvironment) {
     SimProcess sim({"--device", kDevice5});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,34 @@ TEST(IniDocument, SetValue) {
         EXPECT_EQ(doc.text(), row.after) << row.name;
         EXPECT_EQ(doc.value(row.section, row.key), row.value) << row.name;
     }
+}
+
+TEST(IniDocument, RemoveKey) {
+    const SetRow rows[] = {
+        {"the line with its own line end", "[a]\r\nx=1\nk = 2\r\ny=3\r\n", "a", "k", "", "[a]\r\nx=1\ny=3\r\n"},
+        {"only the first of duplicates", "[a]\r\nk=1\r\nk=2\r\n", "a", "k", "", "[a]\r\nk=2\r\n"},
+        {"the last line without line end", "[a]\r\nx=1\r\nk=2", "a", "k", "", "[a]\r\nx=1\r\n"},
+        {"not in another section, nor in a comment", "[b]\r\nk=1\r\n[a]\r\n;k=2\r\n", "a", "k", "",
+         "[b]\r\nk=1\r\n[a]\r\n;k=2\r\n"},
+    };
+    for (const auto& row : rows) {
+        IniDocument doc = parsed(row.before);
+        EXPECT_EQ(doc.remove_key(row.section, row.key), row.before != row.after) << row.name;
+        EXPECT_EQ(doc.text(), row.after) << row.name;
+    }
+}
+
+TEST(IniDocument, SectionLines) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"[a]\r\nk=1\n\r\n; c\r\nodd\r\n[b]\r\nx=2\r\n", {"k=1", "", "; c", "odd"}},
+        {"[b]\r\n[A]\r\n k = 1 \r", {" k = 1 "}},
+        {"[a]\r\n", {}},
+        {"[b]\r\nk=1\r\n", {}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(parsed(row.text).section_lines("a"), row.lines) << row.text;
 }
 
 }  // namespace

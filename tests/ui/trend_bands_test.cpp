@@ -202,4 +202,20 @@ TEST(TrendTexts, ThePicturesHeaderTellsTheSpanWithItsDateAndTheDevices) {
     EXPECT_EQ(trend_picture_header(0, 1, {}).at(1), QStringLiteral("прибор: нет ответов за это время"));
 }
 
+// The user's name for a device comes first, quoted: it may hold commas.
+TEST(TrendTexts, TheUsersNameForADeviceComesBeforeItsAddress) {
+    TrendHistory history;
+    history.add_sample(local_ms(16, 4, 31, 0), sample(10, 5, 9600));
+    history.add_sample(local_ms(16, 4, 34, 0), sample(10, 7, 19200));
+    const TrendDeviceNames names{{5, QStringLiteral("ТОРЕМ")}};
+    DeviceLabels labels;
+    labels.set_label(5, "насос 3, щит 2");
+
+    EXPECT_EQ(trend_devices_shown(history, 0, history.size(), names, &labels),
+              (QStringList{QStringLiteral("«насос 3, щит 2», адрес 5, 9600 бит/с, ТОРЕМ"),
+                           QStringLiteral("адрес 7, 19200 бит/с")}));
+    EXPECT_TRUE(trend_cursor_text(local_ms(16, 4, 31, 0), sample(10, 5, 9600), names, &labels)
+                    .endsWith(QStringLiteral("(«насос 3, щит 2», адрес 5, 9600 бит/с, ТОРЕМ)")));
+}
+
 }  // namespace

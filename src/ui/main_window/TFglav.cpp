@@ -243,6 +243,9 @@ void TFglav::attach(TFabout* about, TFcomdcb* comdcb, TFMsetup* msetup, TFmsg* m
     msetup_ = msetup;
     msg_ = msg;
     searches_->set_wait_window(msg);
+    // The box shows the address the tool talks to, whoever changed it.
+    connect(Ecur_sysnum, &QLineEdit::textChanged, this, &TFglav::show_title);
+    show_title();
 }
 
 void TFglav::use_port_paths(const PortPaths& paths) { core_.link.set_paths(paths); }

@@ -186,6 +186,15 @@ public:
     QAction* N_obCOM = nullptr;
     QAction* N_klava = nullptr;
     QAction* N_close = nullptr;
+    // The user's names for the devices (device_labels_hook.cpp): null until
+    // the settings holder is attached.
+    const DeviceLabels* device_labels() const;
+    // Names the device and shows the new name where it is shown; false when
+    // the settings file could not be written.
+    bool save_device_label(uint8_t address, const std::string& label);
+    // The caption, after the current device's name when it has one.
+    void show_title();
+
     // Line overview (overview_hook.cpp): the menu entry, its toolbar button
     // and the window while it is open.
     QAction* N_obzor = nullptr;

@@ -65,6 +65,9 @@ void TFglav::N_obzorClick() {
         });
     };
     hooks.info = [this](const QString& text) { info(text); };
+    hooks.labels = device_labels();
+    if (hooks.labels)
+        hooks.save_label = [this](uint8_t address, const std::string& label) { return save_device_label(address, label); };
     obzor_ = new TFobzor(line, std::move(hooks));
     obzor_->show();
 }

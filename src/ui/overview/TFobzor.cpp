@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "link/speed_table.h"
+#include "overview/label_editor.h"
 #include "overview/overview_model.h"
 
 namespace {
@@ -69,19 +70,23 @@ void TFobzor::build() {
     Bsave->setAccessibleDescription(QStringLiteral("дописывать строки каждого круга в файл CSV"));
     connect(Bsave, &QPushButton::clicked, this, &TFobzor::save_clicked);
 
-    model_ = new OverviewModel(poller_.rows(), this);
+    model_ = new OverviewModel(poller_.rows(), hooks_.labels, hooks_.save_label, this);
     TVdevices = new QTableView(this);
     TVdevices->setObjectName(QStringLiteral("TVdevices"));
     TVdevices->setModel(model_);
     TVdevices->setAccessibleName(QStringLiteral("приборы на линии"));
     TVdevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     TVdevices->setSelectionMode(QAbstractItemView::SingleSelection);
-    TVdevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the name cell takes the edit; a double click elsewhere chooses the row.
+    TVdevices->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    TVdevices->setItemDelegateForColumn(OverviewModel::label, new LabelEditor(TVdevices));
     TVdevices->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     TVdevices->horizontalHeader()->setStretchLastSection(true);
     TVdevices->installEventFilter(this);
-    connect(TVdevices, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { choose_row(i.row()); });
-    if (model_->rowCount() > 0) TVdevices->setCurrentIndex(model_->index(0, 0));
+    connect(TVdevices, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (!(model_->flags(i) & Qt::ItemIsEditable)) choose_row(i.row());
+    });
+    if (model_->rowCount() > 0) TVdevices->setCurrentIndex(model_->index(0, OverviewModel::address));
 
     Lstatus = new QLabel(this);
     Lstatus->setObjectName(QStringLiteral("Lstatus"));

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "protocol/core.h"
 #include "session/session_observer.h"
 #include "session/speed_memory.h"
+#include "settings/device_labels.h"
 
 class QWidget;
 
@@ -37,4 +39,8 @@ struct OverviewHooks {
     std::function<void(uint8_t address, uint32_t baud)> make_current;
     // Adds a line to the main window's information list.
     std::function<void(const QString& text)> info;
+    // The user's names for the devices, and how a new one is saved (false:
+    // not saved). Without them the name column is empty and not editable.
+    const DeviceLabels* labels = nullptr;
+    std::function<bool(uint8_t address, const std::string& label)> save_label;
 };

@@ -11,17 +11,26 @@
 
 namespace {
 const std::array<QString, OverviewModel::column_count> kHeaders = {
-    QStringLiteral("адрес"),   QStringLiteral("скорость"), QStringLiteral("имя"),
+    QStringLiteral("название"), QStringLiteral("адрес"),   QStringLiteral("скорость"), QStringLiteral("имя"),
     QStringLiteral("версия"),  QStringLiteral("%"),        QStringLiteral("значение"),
     QStringLiteral("ступень"), QStringLiteral("K1/K2"),    QStringLiteral("последний ответ"),
     QStringLiteral("сбоев"),   QStringLiteral("последний сбой"),
 };
 
+const QString kLabelHint = QStringLiteral("название прибора: двойной щелчок или F2 — изменить");
+
 QString key_text(uint8_t closed) { return closed ? QStringLiteral("вкл") : QStringLiteral("выкл"); }
 }  // namespace
 
-OverviewModel::OverviewModel(const std::vector<OverviewRow>& rows, QObject* parent)
-    : QAbstractTableModel(parent), rows_(rows) {}
+OverviewModel::OverviewModel(const std::vector<OverviewRow>& rows, const DeviceLabels* labels, SaveLabel save_label,
+                             QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows), labels_(labels), save_label_(std::move(save_label)) {}
+
+QString OverviewModel::label_text(const OverviewRow& row) const {
+    if (!labels_) return {};
+    const std::string_view text = labels_->label(row.address);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 int OverviewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -56,6 +65,17 @@ QString OverviewModel::cell_text(const OverviewRow& row, int column) {
 QVariant OverviewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const OverviewRow& row = rows_[static_cast<std::size_t>(index.row())];
+    if (index.column() == label) {
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+            case Qt::AccessibleTextRole: return label_text(row);
+            case Qt::ToolTipRole:
+            case Qt::AccessibleDescriptionRole: return labels_ ? kLabelHint : QVariant();
+            case Qt::TextAlignmentRole: return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+            default: break;
+        }
+    }
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return cell_text(row, index.column());
@@ -77,7 +97,25 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
     return QString::number(section + 1);
 }
 
+Qt::ItemFlags OverviewModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == label && labels_ && save_label_) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool OverviewModel::setData(const QModelIndex& index, const QVariant& edited, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != label || index.row() >= rowCount() ||
+        !save_label_)
+        return false;
+    const uint8_t device = rows_[static_cast<std::size_t>(index.row())].address;
+    if (!save_label_(device, edited.toString().toStdString())) return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
 void OverviewModel::row_changed(int row) {
     if (row < 0 || row >= rowCount()) return;
-    emit dataChanged(index(row, 0), index(row, column_count - 1));
+    // The name is not the poller's: an editor open over it keeps what the
+    // user is typing while the row's readings change.
+    emit dataChanged(index(row, label + 1), index(row, column_count - 1));
 }

@@ -11,14 +11,15 @@ TFMsetup::TFMsetup(TFglav& glav, const QString& path, IMessageBox& messages)
       messages_(messages) {
     setObjectName(QStringLiteral("FMsetup"));
     setWindowTitle(QStringLiteral("для .INI"));
-    FormCreate();
+    FormCreate(glav);
 }
 
 TFMsetup::~TFMsetup() = default;
 
-void TFMsetup::FormCreate() {
+void TFMsetup::FormCreate(TFglav& glav) {
     // Without a usable file the creation values stand.
     if (!file_->open_or_create()) tell_cannot_write();
+    for (const std::string& notice : file_->device_label_notices()) glav.info(QString::fromStdString(notice));
 }
 
 bool TFMsetup::save_settings(bool full) {
@@ -28,6 +29,12 @@ bool TFMsetup::save_settings(bool full) {
 }
 
 PortPaths TFMsetup::port_paths() const { return file_->port_paths(); }
+
+bool TFMsetup::save_device_label(uint8_t address, const std::string& label) {
+    const bool saved = file_->save_device_label(address, label);
+    if (!saved) tell_cannot_write();
+    return saved;
+}
 
 void TFMsetup::tell_cannot_write() {
     if (told_) return;

@@ -20,10 +20,12 @@ public:
     // Writes the link part (full: everything); a failure is told once a run.
     bool save_settings(bool full);
     PortPaths port_paths() const;
+    // Names a device in the file at once; a failure is told as a save's is.
+    bool save_device_label(uint8_t address, const std::string& label);
     SettingsFile& settings_file() { return *file_; }
 
 private:
-    void FormCreate();
+    void FormCreate(TFglav& glav);
     void tell_cannot_write();
 
     std::unique_ptr<SettingsFile> file_;

@@ -12,6 +12,7 @@
 #include "trend/trend_view.h"
 
 TrendHook::TrendHook(TFglav& glav) : glav_(glav), view_(std::make_unique<TrendView>()) {
+    view_->set_labels(glav_.device_labels());
     glav_.set_query_outcome_listener([this](bool ok) {
         if (ok)
             view_->add_sample(TrendSample::of(glav_.device(), glav_.link_settings().sysnum, glav_.link_settings().baud));

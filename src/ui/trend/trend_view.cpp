@@ -226,7 +226,7 @@ void TrendView::show_cursor() {
         return;
     }
     plots->set_cursor(double(*cursor_ms_));
-    Ecursor->setText(trend_cursor_text(*cursor_ms_, history_.at(at).sample, device_names_));
+    Ecursor->setText(trend_cursor_text(*cursor_ms_, history_.at(at).sample, device_names_, labels_));
 }
 
 bool TrendView::eventFilter(QObject* watched, QEvent* event) {
@@ -273,7 +273,7 @@ QImage TrendView::picture() {
     if (redraw_due_) redraw();
     const auto [from, to] = shown_points();
     const QStringList header =
-        trend_picture_header(shown_start_ms(), shown_end_ms_, trend_devices_shown(history_, from, to, device_names_));
+        trend_picture_header(shown_start_ms(), shown_end_ms_, trend_devices_shown(history_, from, to, device_names_, labels_));
     return trend_picture(plots->grab(), header, TrendBands::legend());
 }
 

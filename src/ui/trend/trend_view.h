@@ -41,6 +41,8 @@ public:
 
     // The name a device gave, for the readout and the saved picture.
     void set_device_name(uint8_t address, const QString& name);
+    // The user's names for the devices, shown before the name each gave.
+    void set_labels(const DeviceLabels* labels) { labels_ = labels; }
 
     // Writes the plot as PNG at `png_path` and the shown samples as CSV at
     // the same path with ".csv". Returns an empty string, or what failed.
@@ -97,5 +99,6 @@ private:
     std::optional<int64_t> cursor_ms_;
     bool redraw_due_ = false;
     TrendDeviceNames device_names_;
+    const DeviceLabels* labels_ = nullptr;
     std::array<std::vector<PlotRun>, 3> drawn_;
 };
