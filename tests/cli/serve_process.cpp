@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ ServeProcess::ServeProcess(const SimProcess& sim, const std::vector<std::string>
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     throw std::runtime_error("torem serve did not start: " + process_->err());
+}
+
+ServeProcess::~ServeProcess() {
+    if (process_->running()) {
+        process_->signal(SIGTERM);
+        process_->wait(std::chrono::seconds(5));
+    }
 }
 
 RawClient::RawClient(unsigned port, int receive_buffer) {

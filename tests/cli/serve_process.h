@@ -12,6 +12,10 @@ class ServeProcess {
 public:
     // `extra` goes after the port, speed and listening address.
     ServeProcess(const SimProcess& sim, const std::vector<std::string>& extra = {}, unsigned baud = 9600);
+    // Ended by SIGTERM, as a user ends it, so that its port lock goes too.
+    ~ServeProcess();
+    ServeProcess(const ServeProcess&) = delete;
+    ServeProcess& operator=(const ServeProcess&) = delete;
 
     unsigned port() const { return port_; }
     CliProcess& process() { return *process_; }
