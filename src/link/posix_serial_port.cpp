@@ -80,9 +80,10 @@ int PosixSerialPort::open(const std::string& device_path) {
         untold_ = "порт " + device_path + " занят: его держит " + holder_text(lock_.holder());
         return EBUSY;
     }
+    // A holder that keeps no lock file is not known by name: the link's own
+    // message stands.
     const int e = open_locked(device_path);
     if (e != 0) lock_.release();
-    if (e == EBUSY && !untold_) untold_ = "порт " + device_path + " занят другой программой";
     return e;
 }
 

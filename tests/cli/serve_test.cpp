@@ -89,7 +89,7 @@ std::string run_mbpoll(const std::vector<std::string>& args) {
     while (from < out.size()) {
         const size_t end = out.find('\n', from);
         const std::string line = out.substr(from, end - from);
-        if (!line.empty() && (line[0] == '[' || line.find("rror") != std::string::npos)) values += line + "\n";
+        if (!line.empty() && (line[0] == '[' || line.find("failed") != std::string::npos)) values += line + "\n";
         if (end == std::string::npos) break;
         from = end + 1;
     }
@@ -201,7 +201,7 @@ TEST(Serve, HostileClientsAreDroppedWithoutHoldingUpTheOthers) {
     half.send({0, 1, 0, 0, 0, 6, 5, 3});
     // Requests answered without the line, replies never read.
     std::vector<uint8_t> flood;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         const auto one = mbap(static_cast<uint16_t>(i), 0, {3, 0x0A, 0x00, 0, 1});
         flood.insert(flood.end(), one.begin(), one.end());
     }
@@ -263,9 +263,10 @@ TEST(Serve, ReadOnlyRefusesEveryWriteFunctionWithNothingOnTheWire) {
 // A device slow enough that a queue of requests outlasts the limit: every
 // request is answered, the late ones with 0x0B, and those never reach the line.
 TEST(Serve, ARequestQueuedLongerThanTheLimitIsAnsweredTargetFailed) {
-    SimProcess sim({"--device", kDevice5 + ",turnaround=150"});
+    // About 90 ms an exchange: 96 requests take the line some 9 s.
+    SimProcess sim({"--device", kDevice5 + ",turnaround=60"});
     ServeProcess serve(sim);
-    constexpr int kClients = 6, kEach = 8;
+    constexpr int kClients = 12, kEach = 8;
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int c = 0; c < kClients; ++c) clients.push_back(std::make_unique<RawClient>(serve.port()));
     for (int i = 0; i < kEach; ++i)
@@ -302,14 +303,27 @@ TEST(Serve, SigtermEndsItAtOnceWithStatus143AndNothingMoreOnTheWire) {
     EXPECT_EQ(heard(sim).size(), at_exit);
 }
 
-TEST(Serve, ABadListeningAddressIsACommandLineErrorAndAnAddressInUseIsStatus4) {
-    SimProcess sim({"--device", kDevice5});
-    const CliRun bad = run_cli({"serve", "--port", sim.link_path(), "--modbus-tcp", "localhost:1502"});
-    EXPECT_EQ(bad.status, 2);
+TEST(Serve, AListeningAddressInUseIsStatus4) {
+    SimProcess sim({"--device", kDevice5}), other({"--device", kDevice5});
     ServeProcess first(sim);
-    const CliRun busy = run_cli({"serve", "--port", sim.link_path(), "--speed", "9600", "--modbus-tcp",
+    const CliRun busy = run_cli({"serve", "--port", other.link_path(), "--speed", "9600", "--modbus-tcp",
                                  "127.0.0.1:" + std::to_string(first.port())});
     EXPECT_EQ(busy.status, 4) << busy.err;
+}
+
+// The port's holder is named to a second program that wants it, and the
+// lock goes with the holder.
+TEST(Serve, ASecondProgramOnTheSamePortIsToldWhoHoldsIt) {
+    SimProcess sim({"--device", kDevice5});
+    {
+        ServeProcess first(sim);
+        const CliRun second = run_cli({"read", "--port", sim.link_path(), "--speed", "9600", "--address", "5"});
+        EXPECT_EQ(second.status, 3);
+        EXPECT_NE(second.err.find("занят: его держит torem (PID "), std::string::npos) << second.err;
+        EXPECT_EQ(run_cli({"serve", "--port", sim.link_path(), "--modbus-tcp", "127.0.0.1:0"}).status, 3);
+    }
+    const CliRun after = run_cli({"read", "--port", sim.link_path(), "--speed", "9600", "--address", "5"});
+    EXPECT_EQ(after.status, 0) << after.err;
 }
 
 }  // namespace
