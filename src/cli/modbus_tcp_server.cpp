@@ -10,6 +10,7 @@
 namespace {
 constexpr size_t kReadChunk = 4096;
 constexpr int kLongestPollMs = 1000;
+constexpr int kClientSendBuffer = 16384;
 
 int ms_until(ServeClock::time_point now, ServeClock::time_point then) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
@@ -79,6 +80,10 @@ void ModbusTcpServer::accept_clients() {
             ::close(fd);
             continue;
         }
+        // A fixed send buffer: the kernel would otherwise grow it without end
+        // for a client that never reads, and the unsent limit would never bite.
+        const int send_buffer = kClientSendBuffer;
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
         Client client;
         client.fd = fd;
         client.id = next_id_++;

@@ -72,6 +72,15 @@ std::vector<uint8_t> RawClient::receive(size_t n, int timeout_ms) {
     return got;
 }
 
+std::vector<uint8_t> RawClient::receive_reply(int timeout_ms) {
+    std::vector<uint8_t> frame = receive(7, timeout_ms);
+    if (frame.size() < 7) return frame;
+    const size_t rest = static_cast<size_t>(frame[4] << 8 | frame[5]) - 1;
+    const std::vector<uint8_t> pdu = receive(rest, timeout_ms);
+    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    return frame;
+}
+
 bool RawClient::closed_by_server(int timeout_ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (true) {

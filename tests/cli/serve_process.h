@@ -37,6 +37,9 @@ public:
     // Up to n bytes within the time; fewer when the time runs out or the
     // server closes.
     std::vector<uint8_t> receive(size_t n, int timeout_ms = 3000);
+    // One whole Modbus TCP frame, header and all; what came when the time
+    // runs out first.
+    std::vector<uint8_t> receive_reply(int timeout_ms = 3000);
     // Whether the server closed the connection within the time.
     bool closed_by_server(int timeout_ms);
 

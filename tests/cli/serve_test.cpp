@@ -170,7 +170,7 @@ TEST(Serve, TheGatewaysOwnExceptionsAndTheDevicesOwnComeBackWithTheTransactionId
 }
 
 TEST(Serve, SixteenClientsAtOnceEachGetEveryAnswer) {
-    SimProcess sim({"--device", kDevice5});
+    SimProcess sim({"--device", "addr=5,baud=115200,res=12"});
     ServeProcess serve(sim, {}, 115200);
     constexpr int kClients = 16, kReads = 10;
     std::atomic<int> good{0};
@@ -274,7 +274,7 @@ TEST(Serve, ARequestQueuedLongerThanTheLimitIsAnsweredTargetFailed) {
     int answered = 0, late = 0;
     for (auto& client : clients)
         for (int i = 0; i < kEach; ++i) {
-            const auto reply = client->receive(9, 15000);
+            const auto reply = client->receive_reply(15000);
             if (reply.size() < 9) continue;
             ++answered;
             if (reply[7] == 0x83 && reply[8] == 0x0B) ++late;
