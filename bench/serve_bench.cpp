@@ -115,19 +115,31 @@ Timings bridged_reads(int port, int n) {
     return t;
 }
 
+// Direct and bridged blocks alternate, so that a change in the machine's
+// load meanwhile falls on both alike.
 void single_client(uint32_t baud, int n) {
+    constexpr int kRounds = 4;
     SimProcess sim({"--device", "addr=5,baud=" + std::to_string(baud)});
     double budget = 0;
-    const Timings direct = direct_reads(sim.link_path(), baud, n, budget);
-    Serve serve(sim.link_path(), baud);
-    const Timings bridged = bridged_reads(serve.port(), n);
+    Timings direct, bridged;
+    for (int round = 0; round < kRounds; ++round) {
+        const Timings d = direct_reads(sim.link_path(), baud, n / kRounds, budget);
+        direct.ms.insert(direct.ms.end(), d.ms.begin(), d.ms.end());
+        direct.failed += d.failed;
+        Serve serve(sim.link_path(), baud);
+        const Timings b = bridged_reads(serve.port(), n / kRounds);
+        bridged.ms.insert(bridged.ms.end(), b.ms.begin(), b.ms.end());
+        bridged.failed += b.failed;
+    }
     const double d = median_of(direct.ms), b = median_of(bridged.ms);
-    std::printf("%6u bit/s, budget %6.2f ms | direct: median %6.2f ms (%.3f x budget), %6.1f req/s | "
-                "bridge: median %6.2f ms (%.3f x budget), p99 %6.2f ms, %6.1f req/s | bridge/direct %.3f | "
-                "added: median %+.2f ms, p99 %+.2f ms | failed %d/%d\n",
-                static_cast<unsigned>(baud), budget, d, d / budget, 1000.0 / mean_of(direct.ms), b, b / budget,
-                percentile(bridged.ms, 0.99), 1000.0 / mean_of(bridged.ms), b / d, b - d,
-                percentile(bridged.ms, 0.99) - percentile(direct.ms, 0.99), direct.failed + bridged.failed, 2 * n);
+    const double d99 = percentile(direct.ms, 0.99), b99 = percentile(bridged.ms, 0.99);
+    std::printf("%6u bit/s, budget %6.2f ms\n"
+                "  direct: median %6.2f ms (%.3f x budget), p99 %6.2f ms, %6.1f req/s, failed %d/%zu\n"
+                "  bridge: median %6.2f ms (%.3f x budget), p99 %6.2f ms, %6.1f req/s, failed %d/%zu\n"
+                "  bridge/direct: median %.3f, req/s %.3f; added latency: median %+.2f ms, p99 %+.2f ms\n",
+                static_cast<unsigned>(baud), budget, d, d / budget, d99, 1000.0 / mean_of(direct.ms), direct.failed,
+                direct.ms.size(), b, b / budget, b99, 1000.0 / mean_of(bridged.ms), bridged.failed,
+                bridged.ms.size(), b / d, mean_of(direct.ms) / mean_of(bridged.ms), b - d, b99 - d99);
 }
 
 void parallel_clients(uint32_t baud, int seconds) {
@@ -135,7 +147,8 @@ void parallel_clients(uint32_t baud, int seconds) {
     SimProcess sim({"--device", "addr=5,baud=" + std::to_string(baud)});
     Serve serve(sim.link_path(), baud);
     std::atomic<bool> stop{false};
-    std::vector<int> done(kClients, 0), failed(kClients, 0);
+    // A 0x0B answer is a failed exchange on the line; no answer at all is a lost request.
+    std::vector<int> done(kClients, 0), failed(kClients, 0), lost_requests(kClients, 0);
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
@@ -147,8 +160,10 @@ void parallel_clients(uint32_t baud, int seconds) {
             while (!stop) {
                 if (modbus_read_registers(ctx, 0x0A00, 8, regs) == 8)
                     ++done[static_cast<size_t>(c)];
-                else
+                else if (errno == EMBXGTAR)
                     ++failed[static_cast<size_t>(c)];
+                else
+                    ++lost_requests[static_cast<size_t>(c)];
             }
             modbus_close(ctx);
             modbus_free(ctx);
@@ -156,17 +171,18 @@ void parallel_clients(uint32_t baud, int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop = true;
     for (std::thread& t : threads) t.join();
-    int total = 0, lost = 0, least = 1 << 30, most = 0;
+    int total = 0, target_failed = 0, lost = 0, least = 1 << 30, most = 0;
     for (int c = 0; c < kClients; ++c) {
         total += done[static_cast<size_t>(c)];
-        lost += failed[static_cast<size_t>(c)];
+        target_failed += failed[static_cast<size_t>(c)];
+        lost += lost_requests[static_cast<size_t>(c)];
         least = std::min(least, done[static_cast<size_t>(c)]);
         most = std::max(most, done[static_cast<size_t>(c)]);
     }
     std::printf("16 clients at %u bit/s for %d s: %d requests (%.1f req/s), each client's share %.2f%%..%.2f%% "
-                "(fair: 6.25%%), failed or lost %d\n  per client:",
+                "(fair: 6.25%%), answered 0x0B %d, lost %d\n  per client:",
                 static_cast<unsigned>(baud), seconds, total, total / double(seconds), 100.0 * least / total,
-                100.0 * most / total, lost);
+                100.0 * most / total, target_failed, lost);
     for (int c = 0; c < kClients; ++c) std::printf(" %d", done[static_cast<size_t>(c)]);
     std::printf("\n");
 }
