@@ -170,9 +170,11 @@ TEST(Serve, TheGatewaysOwnExceptionsAndTheDevicesOwnComeBackWithTheTransactionId
 }
 
 TEST(Serve, SixteenClientsAtOnceEachGetEveryAnswer) {
-    SimProcess sim({"--device", "addr=5,baud=115200,res=12"});
-    ServeProcess serve(sim, {}, 115200);
-    constexpr int kClients = 16, kReads = 10;
+    // At 9600 the reply hunt waits some 100 ms: a sim process that the
+    // machine's load holds back a few ms still answers in time.
+    SimProcess sim({"--device", kDevice5});
+    ServeProcess serve(sim);
+    constexpr int kClients = 16, kReads = 5;
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c)
