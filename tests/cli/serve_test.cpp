@@ -298,23 +298,25 @@ TEST(Serve, ARequestQueuedLongerThanTheLimitIsAnsweredTargetFailed) {
     EXPECT_EQ(static_cast<int>(heard(sim).size()), kClients * kEach - late);
 }
 
-TEST(Serve, SigtermEndsItAtOnceWithStatus143AndNothingMoreOnTheWire) {
-    SimProcess sim({"--device", kDevice5 + ",turnaround=50"});
-    ServeProcess serve(sim);
-    std::atomic<bool> stop{false};
-    std::thread polling([&] {
-        Client tcp = Client::tcp(serve.port());
-        uint16_t value = 0;
-        while (!stop) modbus_read_registers(tcp(5), 0x0A00, 1, &value);
-    });
-    ASSERT_TRUE(sim.wait_for_log(" out ", std::chrono::seconds(5)));
-    serve.process().signal(SIGTERM);
-    EXPECT_EQ(serve.process().wait(std::chrono::seconds(5)), 143);
-    const size_t at_exit = heard(sim).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    stop = true;
-    polling.join();
-    EXPECT_EQ(heard(sim).size(), at_exit);
+TEST(Serve, ASignalEndsItAtOnceWithItsStatusAndNothingMoreOnTheWire) {
+    for (const auto& [signo, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+        SimProcess sim({"--device", kDevice5 + ",turnaround=50"});
+        ServeProcess serve(sim);
+        std::atomic<bool> stop{false};
+        std::thread polling([&] {
+            Client tcp = Client::tcp(serve.port());
+            uint16_t value = 0;
+            while (!stop) modbus_read_registers(tcp(5), 0x0A00, 1, &value);
+        });
+        ASSERT_TRUE(sim.wait_for_log(" out ", std::chrono::seconds(5)));
+        serve.process().signal(signo);
+        EXPECT_EQ(serve.process().wait(std::chrono::seconds(5)), status) << signo;
+        const size_t at_exit = heard(sim).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+        polling.join();
+        EXPECT_EQ(heard(sim).size(), at_exit) << signo;
+    }
 }
 
 TEST(Serve, AListeningAddressInUseIsStatus4) {
