@@ -20,6 +20,7 @@ struct Faults {
     std::optional<size_t> truncate;       // only the first N bytes of every reply go out
     unsigned skip_first = 0;              // silent for the first N requests
     unsigned answer_only = 0;             // answers only request number N (1-based); 0 = all
+    unsigned quiet_after = 0;             // falls silent after answering N requests; 0 = never
 };
 
 // One emulated device: its registers as the command line set them, and

@@ -89,8 +89,8 @@ struct OptionHandler {
     Handler handle;
 };
 
-const std::array<OptionHandler, 15>& option_handlers() {
-    static const std::array<OptionHandler, 15> handlers = {{
+const std::array<OptionHandler, 16>& option_handlers() {
+    static const std::array<OptionHandler, 16> handlers = {{
         {"coils", true, [](DeviceConfig& d, const Item& i) { return parse_byte(i.value, d.coils); }},
         {"inputs", true,
          [](DeviceConfig& d, const Item& i) {
@@ -152,6 +152,8 @@ const std::array<OptionHandler, 15>& option_handlers() {
          }},
         {"skip", true, [](DeviceConfig& d, const Item& i) { return parse_count(i.value, d.faults.skip_first, 1); }},
         {"only", true, [](DeviceConfig& d, const Item& i) { return parse_count(i.value, d.faults.answer_only, 1); }},
+        {"quiet_after", true,
+         [](DeviceConfig& d, const Item& i) { return parse_count(i.value, d.faults.quiet_after, 1); }},
     }};
     return handlers;
 }

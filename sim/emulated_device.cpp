@@ -33,6 +33,9 @@ std::string EmulatedDevice::silenced_by_fault() const {
     if (f.answer_only != 0 && requests_ != f.answer_only)
         return "silent: request " + std::to_string(requests_) + ", answers only request " +
                std::to_string(f.answer_only) + " (fault)";
+    if (f.quiet_after != 0 && requests_ > f.quiet_after)
+        return "silent: request " + std::to_string(requests_) + ", quiet after " + std::to_string(f.quiet_after) +
+               " (fault)";
     return {};
 }
 

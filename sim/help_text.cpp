@@ -80,9 +80,11 @@ once; texts cannot hold a comma. Numbers are decimal or 0x-hexadecimal; reals ta
   truncate=N         only the first N bytes of every reply go out
   skip=N             silent for the first N requests it hears
   only=N             answers only the Nth request it hears (1-based)
+  quiet_after=N      answers the first N requests it hears, then falls silent
+                     (a device that fails in the middle of a run)
   Order: the reply (or the exception) is built, then the echo, short,
   address and CRC faults change it, then it is cut, then the stray bytes go in front.
-  skip= and only= count the requests addressed to the device at settings it
+  skip=, only= and quiet_after= count the requests addressed to the device at settings it
   hears.
 
 Defaults: a 10-step device of 6 ohm per step reading 28.5 ohm: step 4,

@@ -16,6 +16,7 @@ VerbRun run_of(Verb verb) {
         case Verb::scan: return run_scan;
         case Verb::watch: return run_watch;
         case Verb::set: return run_set;
+        case Verb::serve: return run_serve;
     }
     return run_read;
 }

@@ -4,13 +4,16 @@
 #include <array>
 #include <functional>
 
+#include "cli/tcp_listener.h"
 #include "link/link_settings.h"
 #include "link/speed_table.h"
 #include "session/setting_writes.h"
 
 namespace {
 // Which verbs take an option.
-constexpr unsigned kRead = 1, kScan = 2, kWatch = 4, kSet = 8, kEvery = kRead | kScan | kWatch | kSet;
+constexpr unsigned kRead = 1, kScan = 2, kWatch = 4, kSet = 8, kServe = 16;
+constexpr unsigned kEvery = kRead | kScan | kWatch | kSet | kServe;
+constexpr unsigned kDeviceVerbs = kRead | kScan | kWatch | kSet;
 
 unsigned verb_bit(Verb verb) {
     switch (verb) {
@@ -18,6 +21,7 @@ unsigned verb_bit(Verb verb) {
         case Verb::scan: return kScan;
         case Verb::watch: return kWatch;
         case Verb::set: return kSet;
+        case Verb::serve: return kServe;
     }
     return 0;
 }
@@ -79,8 +83,8 @@ std::string parse_mode(CliOptions& o, const std::string& value) {
 }
 
 // One address, or for watch a list "3,7,12".
-std::string parse_addresses(CliOptions& o, const std::string& value, bool several) {
-    o.addresses.clear();
+std::string parse_address_list(std::vector<uint8_t>& addresses, const std::string& value, bool several) {
+    addresses.clear();
     std::size_t from = 0;
     while (true) {
         const std::size_t comma = value.find(',', from);
@@ -88,12 +92,23 @@ std::string parse_addresses(CliOptions& o, const std::string& value, bool severa
         unsigned long n = 0;
         if (std::string error = number_in(item, kLowestDeviceAddress, kHighestDeviceAddress, n); !error.empty())
             return error;
-        if (std::find(o.addresses.begin(), o.addresses.end(), n) == o.addresses.end())
-            o.addresses.push_back(static_cast<uint8_t>(n));
+        if (std::find(addresses.begin(), addresses.end(), n) == addresses.end())
+            addresses.push_back(static_cast<uint8_t>(n));
         if (comma == std::string::npos) break;
         if (!several) return "«" + value + "»: один адрес от 1 до 247";
         from = comma + 1;
     }
+    return {};
+}
+
+std::string parse_addresses(CliOptions& o, const std::string& value, bool several) {
+    return parse_address_list(o.addresses, value, several);
+}
+
+std::string parse_listen(CliOptions& o, const std::string& value) {
+    std::string error;
+    if (!parse_listen_address(value, error)) return error;
+    o.modbus_tcp = value;
     return {};
 }
 
@@ -124,7 +139,7 @@ const std::vector<OptionRow>& option_table() {
              o.trace = v;
              return std::string();
          }},
-        {"--json", kEvery, false, [](CliOptions& o, const std::string&) { o.json = true; return std::string(); }},
+        {"--json", kDeviceVerbs, false, [](CliOptions& o, const std::string&) { o.json = true; return std::string(); }},
         {"--csv", kWatch, false, [](CliOptions& o, const std::string&) { o.csv = true; return std::string(); }},
         {"--all", kScan, false, [](CliOptions& o, const std::string&) { o.all = true; return std::string(); }},
         {"--period", kWatch, true, number_into(&CliOptions::period, 1, 300)},
@@ -135,6 +150,9 @@ const std::vector<OptionRow>& option_table() {
         {"--mode", kSet, true, parse_mode},
         {"--new-address", kSet, true,
          number_into(&CliOptions::new_address, kLowestDeviceAddress, kHighestDeviceAddress)},
+        {"--modbus-tcp", kServe, true, parse_listen},
+        {"--read-only", kServe, false, [](CliOptions& o, const std::string&) { o.read_only = true; return std::string(); }},
+        {"--allow", kServe, true, [](CliOptions& o, const std::string& v) { return parse_address_list(o.allow, v, true); }},
         {"--help", kEvery, false, [](CliOptions& o, const std::string&) { o.help = true; return std::string(); }},
     };
     return rows;
@@ -157,7 +175,7 @@ std::string check_combination(const CliOptions& o) {
 }  // namespace
 
 std::optional<Verb> verb_named(const std::string& word) {
-    for (Verb verb : {Verb::read, Verb::scan, Verb::watch, Verb::set})
+    for (Verb verb : {Verb::read, Verb::scan, Verb::watch, Verb::set, Verb::serve})
         if (word == verb_name(verb)) return verb;
     return std::nullopt;
 }
@@ -168,6 +186,7 @@ const char* verb_name(Verb verb) {
         case Verb::scan: return "scan";
         case Verb::watch: return "watch";
         case Verb::set: return "set";
+        case Verb::serve: return "serve";
     }
     return "";
 }
@@ -218,10 +237,12 @@ std::string verbs_summary() {
            "  scan   найти приборы: номера на скорости (--speed), скорость номера (--address N), все (--all)\n"
            "  watch  периодический полный запрос одного или нескольких приборов (--address 3,7,12)\n"
            "  set    записать R, яркость, режим индикации или новый адрес и прочитать обратно\n"
+           "  serve  отдать линию программам Modbus TCP (SCADA, Home Assistant, Node-RED): torem — её мастер\n"
            "Общие параметры: --port COM1|COM2|ПУТЬ|URL --speed 4800..115200 --parity none|even|odd\n"
            "  --stop 1|2 --address N --trace ФАЙЛ --json\n"
            "Коды выхода: 0 готово, 1 прибор не ответил или ответ не прошёл проверку, 2 ошибка в командной\n"
-           "  строке, 3 порт или шлюз не открывается, 130 прервано SIGINT, 143 завершено SIGTERM\n";
+           "  строке, 3 порт или шлюз не открывается (или занят другой программой), 4 адрес Modbus TCP не\n"
+           "  открывается, 130 прервано SIGINT, 143 завершено SIGTERM\n";
 }
 
 std::string verb_usage(Verb verb) {
@@ -258,6 +279,25 @@ std::string verb_usage(Verb verb) {
                             "  --brightness 0..2          яркость\n"
                             "  --mode percent|value|step  режим индикации\n"
                             "  --new-address 1..247       новый адрес прибора\n";
+        case Verb::serve:
+            return "Использование: torem serve [--modbus-tcp [АДРЕС:]ПОРТ] [--read-only] [--allow N[,N...]] [параметры]\n"
+                   "Отдаёт линию клиентам Modbus TCP: номер устройства (unit id) запроса — адрес прибора 1..247,\n"
+                   "запрос уходит на линию кадром RTU, ответ прибора возвращается клиенту. Запросы клиентов\n"
+                   "идут на линию по одному, в порядке прихода. Работает до SIGINT или SIGTERM.\n"
+                   "Исключения шлюза: 0x0A — номер 0, 248..255 или не из --allow; 0x0B — прибор не ответил,\n"
+                   "ответ не прошёл проверку или запрос ждал очереди дольше 5 с; 0x01 — запись при --read-only;\n"
+                   "0x03 — запрос или ответ длиннее буфера обмена (чтение больше 28 регистров).\n"
+                   "Коды выхода: 2 ошибка в командной строке, 3 порт не открывается или занят, 4 адрес Modbus TCP\n"
+                   "не открывается, 130 после SIGINT, 143 после SIGTERM.\n"
+                   "  --port COM1|COM2|ПУТЬ|URL  порт (по умолчанию из файла настроек)\n"
+                   "  --speed 4800..115200       скорость\n"
+                   "  --parity none|even|odd     чётность\n"
+                   "  --stop 1|2                 стоповые биты\n"
+                   "  --trace ФАЙЛ               дописывать каждый запрос и ответ в ФАЙЛ\n"
+                   "  --modbus-tcp [АДРЕС:]ПОРТ  где принимать клиентов (по умолчанию 127.0.0.1:1502); Modbus TCP\n"
+                   "                             не проверяет подлинность: другой адрес открывает линию сети\n"
+                   "  --read-only                функции записи 5, 6, 15, 16, 22, 23 отклоняются (0x01)\n"
+                   "  --allow N[,N...]           обслуживать только эти адреса\n";
     }
     return {};
 }

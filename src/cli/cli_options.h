@@ -6,7 +6,7 @@
 
 // What a verb's command line asks for. Unset options take the settings
 // file's values.
-enum class Verb { read, scan, watch, set };
+enum class Verb { read, scan, watch, set, serve };
 
 struct CliOptions {
     Verb verb = Verb::read;
@@ -23,6 +23,9 @@ struct CliOptions {
     std::optional<int32_t> period;  // watch, seconds
     std::optional<unsigned> count;  // watch, rounds
     std::optional<uint8_t> resistance, brightness, mode, new_address;  // set
+    std::string modbus_tcp = "127.0.0.1:1502";  // serve: [ADDR:]PORT
+    bool read_only = false;                     // serve: writes refused
+    std::vector<uint8_t> allow;                 // serve: the units served, empty = all
 };
 
 // The verb a program argument names, if it is one.

@@ -95,7 +95,10 @@ bool CliSession::open_port(std::string& error) {
     // not open; the open's own reason is what the user can act on.
     const PortPaths& paths = core.link.paths();
     const int reason = names.open(core.settings.Com_port == "COM2" ? paths.com2 : paths.com1);
+    // Another program holding the port is named with its PID.
+    const std::optional<std::string> words = names.untold_failure();
     names.close();
-    error = "порт " + port_text() + " не открывается: " + std::strerror(reason ? reason : result);
+    error = "порт " + port_text() + " не открывается: " +
+            (words && !words->empty() ? *words : std::string(std::strerror(reason ? reason : result)));
     return false;
 }

@@ -19,6 +19,7 @@ inline constexpr int done = 0;
 inline constexpr int device_failed = 1;
 inline constexpr int bad_command_line = 2;
 inline constexpr int port_failed = 3;
+inline constexpr int listen_failed = 4;  // serve: the Modbus TCP address cannot be had
 }  // namespace cli_status
 
 // Message boxes of the link become lines on stderr; none once the verb
@@ -100,6 +101,7 @@ int run_read(const CliOptions& options, CliSession& session, std::FILE* out);
 int run_scan(const CliOptions& options, CliSession& session, std::FILE* out);
 int run_watch(const CliOptions& options, CliSession& session, std::FILE* out);
 int run_set(const CliOptions& options, CliSession& session, std::FILE* out);
+int run_serve(const CliOptions& options, CliSession& session, std::FILE* out);
 
 // "torem: text" on stderr.
 void print_error_line(const std::string& text);

@@ -29,6 +29,10 @@ public:
     // when wake_on_any is set. True when the whole time passed.
     bool wait_ms(unsigned ms, bool wake_on_any = false);
 
+    // Readable once a signal has come (until a wait drains it): another
+    // thread's poll() watches it with its own descriptors.
+    int wake_descriptor() const { return read_fd_; }
+
     // The exit status a signal gives: 143 after SIGTERM, 130 after SIGINT.
     int exit_status() const;
 

@@ -69,12 +69,26 @@ PosixSerialPort::~PosixSerialPort() { close(); }
 
 int PosixSerialPort::open(const std::string& device_path) {
     close();
+    untold_.reset();
     // Only a terminal is a port. The path comes from the settings file, and a
     // regular file, a folder or a FIFO there must be neither opened for
     // writing nor written; links (/dev/serial/by-id/...) are followed.
     struct stat st {};
     if (::stat(device_path.c_str(), &st) != 0) return errno;
     if (!S_ISCHR(st.st_mode)) return ENOTTY;
+    if (lock_.take(device_path, lock_folder_) != 0) {
+        untold_ = "порт " + device_path + " занят: его держит " + holder_text(lock_.holder());
+        return EBUSY;
+    }
+    // A holder that keeps no lock file is not known by name: the link's own
+    // message stands.
+    const int e = open_locked(device_path);
+    if (e != 0) lock_.release();
+    return e;
+}
+
+int PosixSerialPort::open_locked(const std::string& device_path) {
+    struct stat st {};
     int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     // The path may have changed between the look and the open.
@@ -130,6 +144,13 @@ void PosixSerialPort::close() {
         ::close(fd_);
         fd_ = -1;
     }
+    lock_.release();
+}
+
+std::optional<std::string> PosixSerialPort::untold_failure() {
+    std::optional<std::string> text = std::move(untold_);
+    untold_.reset();
+    return text;
 }
 
 int PosixSerialPort::get_line(LineSettings& line) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "link/port_lock.h"
 #include "link/serial_port.h"
 
 // A serial port through termios and poll(): raw 8-bit, exclusive, with the
@@ -20,10 +21,20 @@ public:
     int discard_input() override;
     int write(const uint8_t* data, size_t n) override;
     int read(uint8_t* data, size_t n, size_t& got) override;
+    // Once after an open refused because another program holds the port:
+    // who it is; otherwise nothing, and the link keeps its own messages.
+    std::optional<std::string> untold_failure() override;
     int fd() const { return fd_; }
+    // Where the lock files go; empty: the usual folder.
+    void set_lock_folder(std::string folder) { lock_folder_ = std::move(folder); }
 
 private:
+    int open_locked(const std::string& device_path);
+
     int fd_ = -1;
     PortTimeouts timeouts_{};
     std::optional<termios> settings_at_open_;
+    PortLock lock_;
+    std::string lock_folder_;
+    std::optional<std::string> untold_;
 };

@@ -41,6 +41,12 @@ TEST(BadCommandLine, EachIsRefusedWithItsStatusAndReasonAndNothingIsSent) {
         {{"set", "--new-address", "0"}, 2, "--new-address «0»: допустимо целое от 1 до 247"},
         {{"set", "--resistance", "10", "--brightness", "9"}, 2, "--brightness «9»"},
         {{"read", "--trace", "/nonexistent/dir/trace.txt"}, 2, "файл трассировки не открывается: /nonexistent/dir/trace.txt"},
+        {{"serve", "--modbus-tcp", "localhost:1502"}, 2, "--modbus-tcp «localhost:1502»: допустимо [АДРЕС:]ПОРТ"},
+        {{"serve", "--modbus-tcp", "::1:1502"}, 2, "--modbus-tcp «::1:1502»: допустимо [АДРЕС:]ПОРТ"},
+        {{"serve", "--allow", "5,0"}, 2, "--allow «0»: допустимо целое от 1 до 247"},
+        {{"serve", "--address", "5"}, 2, "неизвестный параметр --address для serve"},
+        {{"serve", "--json"}, 2, "неизвестный параметр --json для serve"},
+        {{"read", "--read-only"}, 2, "неизвестный параметр --read-only для read"},
     };
     for (const BadLine& row : table) {
         std::vector<std::string> args = row.args;
@@ -57,7 +63,7 @@ TEST(BadCommandLine, EachIsRefusedWithItsStatusAndReasonAndNothingIsSent) {
 }
 
 TEST(BadCommandLine, APortThatDoesNotOpenIsNamedWithItsReasonAndStatus3) {
-    for (const std::string verb : {"read", "scan", "watch", "set"}) {
+    for (const std::string verb : {"read", "scan", "watch", "set", "serve"}) {
         std::vector<std::string> args = {verb, "--port", "/nonexistent/tty"};
         if (verb == "set") args.insert(args.end(), {"--brightness", "1"});
         const CliRun run = run_cli(args);
@@ -72,12 +78,16 @@ TEST(BadCommandLine, APortThatDoesNotOpenIsNamedWithItsReasonAndStatus3) {
 TEST(BadCommandLine, HelpListsTheVerbsAndEachVerbHasItsOwn) {
     const CliRun help = run_cli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* verb : {"\n  read ", "\n  scan ", "\n  watch ", "\n  set "})
+    for (const char* verb : {"\n  read ", "\n  scan ", "\n  watch ", "\n  set ", "\n  serve "})
         EXPECT_NE(help.out.find(verb), std::string::npos) << verb << help.out;
     const CliRun scan = run_cli({"scan", "--help"});
     EXPECT_EQ(scan.status, 0);
     EXPECT_EQ(scan.out.rfind("Использование: torem scan", 0), 0u) << scan.out;
     EXPECT_NE(scan.out.find("--all"), std::string::npos);
+    const CliRun serve = run_cli({"serve", "--help"});
+    EXPECT_EQ(serve.status, 0);
+    for (const char* piece : {"--modbus-tcp", "--read-only", "--allow", "0x0A", "0x0B", "Коды выхода"})
+        EXPECT_NE(serve.out.find(piece), std::string::npos) << piece << serve.out;
 }
 
 }  // namespace

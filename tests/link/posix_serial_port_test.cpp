@@ -263,6 +263,7 @@ TEST(PosixSerialPort, ControllingTerminalIsRefused) {
         char other[128];
         if (openpty(&other_master, &other_slave, other, nullptr, nullptr) != 0) ::_exit(13);
         if (port.open(other) != 0) ::_exit(14);
+        port.close();  // _exit runs no destructor: the port's lock file would stay
         ::_exit(0);
     }
     int status = 0;

@@ -60,6 +60,7 @@ const FaultCase kFaults[] = {
     {"truncate=4", {kRead}, {FrameBytes(kGood.begin(), kGood.begin() + 4)}, "-- fault: cut to 4 bytes"},
     {"skip=2", {kRead, kRead, kRead}, {kNothing, kNothing, kGood}, "-- silent: request 2 of the first 2 skipped"},
     {"only=2", {kRead, kRead, kRead}, {kNothing, kGood, kNothing}, "-- silent: request 3, answers only request 2"},
+    {"quiet_after=2", {kRead, kRead, kRead, kRead}, {kGood, kGood, kNothing, kNothing}, "-- silent: request 4, quiet after 2"},
     {"stray=1,reply_addr=9,bad_crc",
      {kRead},
      {joined({0x00}, flip_crc_bit(rtu_frame({9, 3, 2, 0x00, 0x05})))},
