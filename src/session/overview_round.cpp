@@ -78,8 +78,7 @@ bool OverviewTurns::set_port_speed(uint8_t code) {
 // A silent device and a dead port look alike to a reception; the port
 // tells them apart when asked to discard its input.
 bool OverviewTurns::port_still_works() {
-    ISerialPort& port = core_.link.port();
-    const int error = port.is_open() ? port.discard_input() : EBADF;
+    const int error = core_.link.port().is_open() ? core_.link.discard_input() : EBADF;
     if (error == 0) return true;
     failure_ = "порт " + core_.settings.Com_port + " не работает (ошибка " + std::to_string(error) + ")";
     return false;
