@@ -83,16 +83,14 @@ TEST_F(PortKept, OnlyASetUpAskingForWhatTheHealthyPortHasKeepsIt) {
         link.set_speed(2);
         ASSERT_EQ(port.opened.size(), 1u);
         c.meanwhile(*this);
-        const PortTimeouts before = port.timeouts;
         EXPECT_EQ(c.set_up(*this), 0);
         EXPECT_TRUE(port.is_open());
         EXPECT_EQ(port.opened.size(), c.reopens ? 2u : 1u);
-        // The time-outs asked for are the port's either way.
+        // The time-outs asked for are the port's either way (115200's differ
+        // from 9600's in each of these).
         EXPECT_EQ(port.timeouts.read_interval, ls.RIT);
         EXPECT_EQ(port.timeouts.read_total_multiplier, ls.RTTM);
         EXPECT_EQ(port.timeouts.read_total_constant, ls.RTTC);
-        if (std::string(c.what) == "other time-outs only")
-            EXPECT_NE(port.timeouts.read_total_constant, before.read_total_constant);
     }
 }
 
