@@ -4,7 +4,8 @@
 // nothing. Usage: overview_bench
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,12 +70,17 @@ Result measure(const std::vector<uint32_t>& speeds) {
                                    shown});
     std::vector<double> rounds;
     QElapsedTimer clock;
+    // The event loop as the program runs it (QTest::qWaitFor sleeps 10 ms
+    // each time the loop runs dry, between two turns).
+    QEventLoop loop;
     QObject::connect(&poller, &LinePoller::round_finished, [&] {
         if (poller.rounds_done() > 1) rounds.push_back(double(clock.nsecsElapsed()) / 1e6);
         clock.start();
+        if (rounds.size() >= kRounds) loop.quit();
     });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     poller.start(0);  // back to back
-    (void)QTest::qWaitFor([&] { return rounds.size() >= kRounds; }, 120000);
+    loop.exec();
     poller.stop();
     for (const OverviewRow& row : poller.rows())
         if (row.failures) std::fprintf(stderr, "address %u: %u failed reads\n", row.address, row.failures);

@@ -19,10 +19,13 @@ int SerialLink::init_com_port_new(const std::string& Com_port, uint32_t baud, ui
                                   uint8_t bytesize) {
     int error = 0;
     timeouts_record_ = {settings_.RIT, settings_.RTTM, settings_.RTTC, settings_.WTTM, settings_.WTTC};
+    const std::string* path = Com_port == "COM1" ? &paths_.com1 : Com_port == "COM2" ? &paths_.com2 : nullptr;
+    if (path && keeps_line(*path, with_line(line_record_, baud, parity, stopbit, bytesize)))
+        return finish_set_up(*path, port_.set_timeouts(timeouts_record_));
 
     port_.close();
-    if (Com_port == "COM1" || Com_port == "COM2") {
-        error = port_.open(Com_port == "COM1" ? paths_.com1 : paths_.com2);
+    if (path) {
+        error = port_.open(*path);
     } else {
         platform_.messages.show_message(kMsgBadPortName);
     }
@@ -30,15 +33,49 @@ int SerialLink::init_com_port_new(const std::string& Com_port, uint32_t baud, ui
         if (int e = port_.get_line(line_record_)) error = e;
     }
 
-    line_record_.baud = baud;
-    line_record_.bytesize = bytesize;
-    line_record_.parity = parity;
-    if (stopbit == 1 || stopbit == 2) line_record_.stopbits = stopbit;
+    line_record_ = with_line(line_record_, baud, parity, stopbit, bytesize);
 
     // On a port that did not open these fail with EBADF, which then replaces
     // the error of the open itself.
     if (int e = port_.set_line(line_record_)) error = e;
     if (int e = port_.set_timeouts(timeouts_record_)) error = e;
+    return finish_set_up(path ? *path : std::string(), error);
+}
+
+LineSettings SerialLink::with_line(LineSettings line, uint32_t baud, uint8_t parity, uint8_t stopbit,
+                                   uint8_t bytesize) {
+    line.baud = baud;
+    line.bytesize = bytesize;
+    line.parity = parity;
+    if (stopbit == 1 || stopbit == 2) line.stopbits = stopbit;
+    return line;
+}
+
+// Closing and opening a port costs the exchange time (a gateway asks its
+// peer to confirm each line setting): a port still open on the same device
+// with the line it was last given successfully, and that has not failed
+// since, keeps it. Asking it for its line tells a port whose adapter is gone.
+bool SerialLink::keeps_line(const std::string& path, const LineSettings& wanted) {
+    if (!set_up_ok_ || port_failed_ || set_up_path_ != path || !port_.is_open()) return false;
+    const LineSettings& had = line_record_;
+    if (wanted.baud != had.baud || wanted.bytesize != had.bytesize || wanted.parity != had.parity ||
+        wanted.stopbits != had.stopbits)
+        return false;
+    LineSettings now;
+    return port_.get_line(now) == 0;
+}
+
+int SerialLink::finish_set_up(const std::string& path, int error) {
+    set_up_ok_ = error == 0 && port_.is_open();
+    set_up_path_ = path;
+    port_failed_ = false;
+    return error;
+}
+
+int SerialLink::discard_input() { return noted(port_.discard_input()); }
+
+int SerialLink::noted(int error) {
+    if (error != 0) port_failed_ = true;
     return error;
 }
 
@@ -63,7 +100,7 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
     // The frame plus two trailing zero bytes must stay inside the buffer.
     if (length > kBufferSize - 3) length = kBufferSize - 3;
     stop_if_requested();
-    port_.discard_input();
+    discard_input();
     pending_.clear();
     last_request_.clear();
     platform_.sleep.sleep_ms(settings_.tout_before);
@@ -78,7 +115,7 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
     if (addressable) {
         // The pause lets events in, the termination signal's among them.
         stop_if_requested();
-        if (int e = port_.write(&buffer[1], length)) {
+        if (int e = noted(port_.write(&buffer[1], length))) {
             stop_if_requested();
             const std::string text = kMsgSendFailed + std::to_string(e);
             report_port_failure(&text);
@@ -101,7 +138,7 @@ int SerialLink::read_line(uint8_t* data, size_t n, size_t& got) {
     }
     if (got == n) return 0;
     size_t more = 0;
-    const int e = port_.read(data + got, n - got, more);
+    const int e = noted(port_.read(data + got, n - got, more));
     got += more;
     stop_if_requested();
     // A gateway that cut the connection says so, also after the bytes that

@@ -37,6 +37,9 @@ public:
     int init_com_port_new(const std::string& Com_port, uint32_t baud, uint8_t parity, uint8_t stopbit,
                           uint8_t bytesize);
     void set_speed(unsigned code);
+    // Throws away what the port has received; a failure counts as the port's
+    // (the next set-up opens it afresh).
+    int discard_input();
 
     // The buffers are the 64-byte exchange buffers; the frame goes from index 1.
     void send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t length);
@@ -64,6 +67,11 @@ public:
     IExchangeObserver* observer() const { return observer_; }
 
 private:
+    static LineSettings with_line(LineSettings line, uint32_t baud, uint8_t parity, uint8_t stopbit, uint8_t bytesize);
+    bool keeps_line(const std::string& path, const LineSettings& wanted);
+    int finish_set_up(const std::string& path, int error);
+    // A port call's result; a failure is remembered until the next set-up.
+    int noted(int error);
     bool hunt_address_byte(std::array<uint8_t, kBufferSize>& buffer, size_t& last_got);
     void take_hunted_byte(std::array<uint8_t, kBufferSize>& buffer, uint8_t byte);
     void prepare_reception(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count);
@@ -84,6 +92,11 @@ private:
     LineSettings line_record_;
     PortTimeouts timeouts_record_;
     int last_init_result_ = 0;
+    // The last set-up: whether it succeeded, on which device, and whether a
+    // port call has failed since.
+    bool set_up_ok_ = false;
+    std::string set_up_path_;
+    bool port_failed_ = false;
     // The request as last written, to tell its echo from a reply.
     std::vector<uint8_t> last_request_;
     // Bytes an echo check read past the echo: the start of the reply.

@@ -84,7 +84,7 @@ bool OverviewTurns::set_port_speed(uint8_t code) {
 // that its connection is gone.
 bool OverviewTurns::port_still_works() {
     ISerialPort& port = core_.link.port();
-    const int error = port.is_open() ? port.discard_input() : EBADF;
+    const int error = port.is_open() ? core_.link.discard_input() : EBADF;
     if (const std::optional<std::string> lost = port.lost_connection()) {
         port_code_ = 0;  // the next round connects and sets the speed afresh
         failure_ = *lost;

@@ -109,4 +109,39 @@ TEST_F(Searches, AnswerCheckReadsTheAddressOnce) {
     EXPECT_EQ(wire, (std::vector<std::string>{probe(9600, 7), probe(9600, 12)}));
 }
 
+// The speed each request went out at, from the wire's "9600: ..." lines.
+std::vector<std::string> speeds_on(const std::vector<std::string>& wire) {
+    std::vector<std::string> speeds;
+    for (const std::string& line : wire) speeds.push_back(line.substr(0, line.find(':')));
+    return speeds;
+}
+
+// A probe sets the port up twice: its speed's time-outs at the PC side's
+// speed, then the speed probed; the search then sets up each device found.
+// Only a change of the line reopens the port, while the wire stays as the
+// tests above have it.
+TEST_F(Searches, ThePortIsOpenedAgainOnlyWhenTheLineChanges) {
+    ASSERT_EQ(line.port().opened.size(), 1u);  // the activation's
+    search_addresses(core, adr_scor, SearchMode::number, view);
+    EXPECT_EQ(wire.size(), 247u);
+    EXPECT_EQ(line.port().opened.size(), 1u) << "every probe at the PC side's 9600";
+
+    wire.clear();
+    search_addresses(core, adr_scor, SearchMode::device, view);
+    std::size_t changes = 0;
+    std::string at = "9600";
+    const auto line_at = [&](const std::string& speed) {
+        changes += speed != at ? 1 : 0;
+        at = speed;
+    };
+    for (const std::string& speed : speeds_on(wire)) {
+        line_at("9600");
+        line_at(speed);
+    }
+    // Then the devices found at 9600, 9600, 19200 and 115200.
+    for (const char* speed : {"9600", "9600", "19200", "115200"}) line_at(speed);
+    EXPECT_EQ(line.port().opened.size(), 1u + changes);
+    EXPECT_LT(changes, 2 * wire.size()) << "probes at 9600 open nothing";
+}
+
 }  // namespace

@@ -177,4 +177,20 @@ TEST_F(BusyGuard, SleepLastsItsTimeAndLetsTimersFire) {
     EXPECT_TRUE(fired);
 }
 
+// The short pauses around each frame (1 to 5 ms) end on the clock, not on
+// the event loop's next whole millisecond, and what waits for the event
+// loop is still handled during them.
+TEST_F(BusyGuard, ShortSleepsLastTheirTimeAndHandleWhatIsWaiting) {
+    QtSleep sleep;
+    for (unsigned ms : {0u, 1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(ms);
+        bool handled = false;
+        QTimer::singleShot(0, [&] { handled = true; });
+        const auto start = std::chrono::steady_clock::now();
+        sleep.sleep_ms(ms);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms));
+        EXPECT_TRUE(handled);
+    }
+}
+
 }  // namespace

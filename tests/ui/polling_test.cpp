@@ -139,6 +139,51 @@ TEST_F(Polling, TheListShowsWhyATickFailedUntilATickSucceeds) {
     EXPECT_TRUE(list->isHidden()) << "the next tick that succeeds hides it";
 }
 
+// Counts a widget's show and hide events.
+class ShowsAndHides : public QObject {
+public:
+    explicit ShowsAndHides(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        shows += event->type() == QEvent::Show ? 1 : 0;
+        hides += event->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+};
+
+// A tick with nothing to say leaves the hidden list alone: the window is
+// neither laid out nor painted for it, and the wire is the tick's as ever.
+TEST_F(Polling, ATickWithNothingToSayNeverShowsTheList) {
+    choose_periodic_and_start();
+    tick();
+    QListWidget* list = glav().ListBox1;
+    ASSERT_TRUE(list->isHidden());
+    const ShowsAndHides counted(list);
+    const std::size_t heard_before = tool.line.heard().size();
+    tick();
+    tick();
+    EXPECT_EQ(counted.shows, 0);
+    EXPECT_EQ(counted.hides, 0);
+    const std::vector<std::string> one_tick = {
+        kAddressRead,
+        hex_text(read_request(5, 2, 0x0000, 4)),
+        hex_text(read_request(5, 4, 0x0214, 5)),
+        hex_text(read_request(5, 3, 0x0A05, 1)),
+        hex_text(read_request(5, 1, 0x0000, 8)),
+        hex_text(read_request(5, 3, 0x0A00, 8)),
+        hex_text(read_request(5, 4, 0x0010, 13)),
+    };
+    std::vector<std::string> expected = one_tick;
+    expected.insert(expected.end(), one_tick.begin(), one_tick.end());
+    const std::vector<std::string>& heard = tool.line.heard();
+    EXPECT_EQ(std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(heard_before), heard.end()),
+              expected);
+    EXPECT_TRUE(list->isHidden());
+}
+
 TEST_F(Polling, AnAddressWithoutAKnownSpeedStopsTheTimerUntilThePageIsShownAgain) {
     glav().adr_scor()[5] = 0;
     const std::size_t reads_before = address_reads();

@@ -69,7 +69,6 @@ void PollingCycle::Timer_oprosTimer() {
     }
     ctx_.run_exclusive([this] {
         QListWidget* list = ctx_.monitor.info_list();
-        list->show();
         const int lines_before = list->count();
         switch (polling_tick(ctx_.exchange, ctx_.adr_scor, ctx_.device(), readings_)) {
             case TickOutcome::speed_unknown:
@@ -99,8 +98,11 @@ void PollingCycle::Timer_oprosTimer() {
                 break;
         }
         // A tick that had something to say (a failure, why polling stopped)
-        // leaves the list showing it until a tick that has not.
-        if (list->count() == lines_before) list->hide();
+        // leaves the list showing it until a tick that has not. Shown or
+        // hidden once, at the end: the pauses of the exchanges let the
+        // window paint, and a list shown for the tick alone would lay the
+        // window out and paint it twice each tick.
+        list->setVisible(list->count() != lines_before);
         set_opros_interval(ctx_.core.settings.period * polling_second_ms_);
     });
 }
