@@ -4,14 +4,19 @@
 
 #include "overview/overview_row.h"
 
+class LineHealth;
+
 // The rows of the line overview as a table: one row per device, the columns
 // below. A device that did not answer its last read is shown grey, with the
-// result of that read in the last column.
+// result of that read in the column "последний сбой". The line's health
+// counters of each device (at its address and speed) follow.
 class OverviewModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { address, speed, name, version, percent, value, step, keys, last_answer, failures, last_failure,
-                  column_count };
+                  valid_share, no_reply, crc, exceptions, other_failures, median_reply, p95_reply, column_count };
+    // What a column sorts by: numbers for the numeric columns.
+    static constexpr int kSortRole = Qt::UserRole;
 
     explicit OverviewModel(const std::vector<OverviewRow>& rows, QObject* parent = nullptr);
 
@@ -24,7 +29,16 @@ public:
     static QString cell_text(const OverviewRow& row, int column);
     // A row's values have changed.
     void row_changed(int row);
+    // The counters the health columns show; null: the columns stay empty.
+    void set_health(const LineHealth* health) { health_ = health; }
+    // The counters have changed (a reset): every row's health columns.
+    void health_changed();
+    // The text of a health column for a row.
+    QString health_text(const OverviewRow& row, int column) const;
 
 private:
+    QVariant sort_value(const OverviewRow& row, int column) const;
+
     const std::vector<OverviewRow>& rows_;
+    const LineHealth* health_ = nullptr;
 };
