@@ -97,7 +97,7 @@ void LineHealthWindow::show_counts(const std::vector<QLabel*>& values, const Exc
 
 void LineHealthWindow::refresh() {
     const Current now = current_();
-    GBdevice->setTitle(QStringLiteral("прибор %1, %2 бит/с").arg(now.address).arg(now.baud));
+    GBdevice->setTitle(QStringLiteral("прибор %1, %2 бит/с").arg(int{now.address}).arg(now.baud));
     const DeviceHealth* d = health_.device(now.address, now.baud);
     show_counts(device_values, d ? &d->counts : nullptr, d ? &d->times : nullptr);
     show_counts(line_values, &health_.line().counts, &health_.line().times);

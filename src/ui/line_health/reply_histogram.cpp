@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
