@@ -41,9 +41,12 @@ void LineHealth::request_sent(SerialLink& link, const uint8_t* frame, size_t len
     // A request's reception has not come yet: whether it is a probe's is
     // known only then.
     awaiting_check_ = nullptr;
-    line_.unclaimed_bytes += link.discarded_before_request();
-    request_out_ = length > 0 && frame[0] < kAddresses;
-    if (!request_out_) return;
+    // A broadcast or an address above 247 never goes out: no exchange.
+    request_out_ = length > 0 && frame[0] >= kLowestDeviceAddress && frame[0] <= kHighestDeviceAddress;
+    if (!request_out_) {
+        line_.unclaimed_bytes += link.discarded_before_request();
+        return;
+    }
     address_ = frame[0];
     baud_ = link.line_record().baud;
     request_end_us_ = link.request_end_us();
@@ -52,11 +55,15 @@ void LineHealth::request_sent(SerialLink& link, const uint8_t* frame, size_t len
 void LineHealth::reply_received(SerialLink& link, const uint8_t* frame, size_t count, uint8_t link_status,
                                 bool abandoned) {
     awaiting_check_ = nullptr;
-    line_.unclaimed_bytes += link.skipped().size();
-    // A reception after a request that never went out (a broadcast) is no exchange.
-    if (!request_out_) return;
+    if (!request_out_) {
+        line_.unclaimed_bytes += link.skipped().size();
+        return;
+    }
     request_out_ = false;
+    // A search's noise is left out with its probes.
     if (link.probe_reception()) return;
+    // The link keeps what the request's discard threw away until the next request.
+    line_.unclaimed_bytes += link.discarded_before_request() + link.skipped().size();
     DeviceHealth& d = slot(address_, baud_);
     ++d.counts.requests;
     ++line_.counts.requests;

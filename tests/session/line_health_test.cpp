@@ -157,6 +157,13 @@ TEST_F(LineHealthTimes, ASearchsProbesAreNotCounted) {
     EXPECT_EQ(core.health.device(5, 9600)->counts.valid, 2u);
 }
 
+TEST_F(LineHealthTimes, ARequestThatNeverGoesOutIsNoExchange) {
+    EXPECT_EQ(core.master.read_address(0), rc::no_answer);  // the broadcast address
+    EXPECT_TRUE(wire.empty());
+    EXPECT_TRUE(core.health.devices().empty());
+    EXPECT_EQ(core.health.line().counts.requests, 0u);
+}
+
 TEST_F(LineHealthTimes, AResetZeroesEverythingAndKeepsTheDevices) {
     ASSERT_EQ(core.master.read_address(5), rc::ok);
     ASSERT_EQ(core.master.read_address(9), rc::no_answer);
