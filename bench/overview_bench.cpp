@@ -1,7 +1,8 @@
 // The line overview's rounds against torem-sim: a round over N devices at
 // one speed as a ratio to N measurement-block exchange budgets, and at mixed
 // speeds what each change of the port's speed adds. It measures; it asserts
-// nothing. Usage: overview_bench
+// nothing. Usage: overview_bench [--counters-off] (the line's health
+// counters detached from the link, to compare the rounds without them)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,12 +45,13 @@ struct Result {
 };
 
 // Devices at addresses 1..n with the given speeds; the median round.
-Result measure(const std::vector<uint32_t>& speeds) {
+Result measure(const std::vector<uint32_t>& speeds, bool counting) {
     std::vector<std::string> args = {"--request-wire"};
     for (std::size_t i = 0; i < speeds.size(); ++i)
         args.insert(args.end(), {"--device", "addr=" + std::to_string(i + 1) + ",baud=" + std::to_string(speeds[i])});
     SimProcess sim(args);
     CoreOnLine core(sim.link_path());
+    if (!counting) core.link.set_counters(nullptr);
     std::array<uint8_t, 248> adr_scor{};
     double budget = 0;
     int changes = 0;
@@ -117,6 +119,8 @@ std::string speeds_text(const std::vector<uint32_t>& speeds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool counting = !(argc > 1 && std::string(argv[1]) == "--counters-off");
+    std::printf("line health counters %s\n", counting ? "on" : "off");
     std::printf("%-44s %10s %10s %7s %8s %14s\n", "devices (bit/s)", "round, ms", "budget, ms", "ratio", "changes",
                 "ms per change");
     const std::vector<std::vector<uint32_t>> lines = {
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
     }
     double one_speed_overhead = 0;  // per device, from the eight at 9600
     for (const auto& speeds : lines) {
-        const Result r = measure(speeds);
+        const Result r = measure(speeds, counting);
         const double ratio = r.round_ms / r.budget_ms;
         if (speeds.size() == 8 && speeds[0] == 9600) one_speed_overhead = (r.round_ms - r.budget_ms) / 8;
         std::string per_change = "-";

@@ -144,6 +144,7 @@ const std::vector<OptionRow>& option_table() {
         {"--all", kScan, false, [](CliOptions& o, const std::string&) { o.all = true; return std::string(); }},
         {"--period", kWatch, true, number_into(&CliOptions::period, 1, 300)},
         {"--count", kWatch, true, number_into(&CliOptions::count, 1, 100000000)},
+        {"--stats", kWatch, true, number_into(&CliOptions::stats_every, 1, 100000000)},
         {"--resistance", kSet, true,
          number_into(&CliOptions::resistance, setting_range::res_min, setting_range::res_max)},
         {"--brightness", kSet, true, number_into(&CliOptions::brightness, 0, setting_range::light_max)},
@@ -265,11 +266,13 @@ std::string verb_usage(Verb verb) {
                    common + "  --address N                поиск скорости номера N\n"
                             "  --all                      поиск приборов на всех скоростях\n";
         case Verb::watch:
-            return "Использование: torem watch [--address N[,N...]] [--period S] [--count N] [параметры]\n"
-                   "Периодический полный запрос приборов по кругу, строка на каждое показание.\n" +
+            return "Использование: torem watch [--address N[,N...]] [--period S] [--count N] [--stats N] [параметры]\n"
+                   "Периодический полный запрос приборов по кругу, строка на каждое показание;\n"
+                   "в конце статистика связи по каждому прибору и по линии.\n" +
                    common + "  --address N[,N...]         адреса приборов\n"
                             "  --period 1..300            период опроса, с (по умолчанию из файла настроек)\n"
                             "  --count N                  число кругов опроса (по умолчанию без конца)\n"
+                            "  --stats N                  статистика связи ещё и через каждые N кругов\n"
                             "  --csv                      вывод в столбцах файла показаний (CSV)\n";
         case Verb::set:
             return "Использование: torem set [--address N] ЗНАЧЕНИЯ [параметры]\n"

@@ -22,6 +22,7 @@ struct CliOptions {
     bool all = false;    // scan: every address at every speed
     std::optional<int32_t> period;  // watch, seconds
     std::optional<unsigned> count;  // watch, rounds
+    std::optional<unsigned> stats_every;  // watch: the line's statistics every N rounds
     std::optional<uint8_t> resistance, brightness, mode, new_address;  // set
     std::string modbus_tcp = "127.0.0.1:1502";  // serve: [ADDR:]PORT
     bool read_only = false;                     // serve: writes refused

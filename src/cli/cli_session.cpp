@@ -76,6 +76,7 @@ bool CliSession::prepare(const CliOptions& options, std::string& error) {
         }
         trace.set_failure_report([](const std::string& text) { print_error_line(text); });
         checks.set_trace(&halting_trace);
+        trace.set_health(&core.health);
     }
     return true;
 }

@@ -69,6 +69,10 @@ private:
 // signals, the exchange helper, the speed memory and the trace.
 struct CliSession {
     explicit CliSession(StopSignals& stop);
+    // The trace ends with the line's statistics while the core still lives.
+    ~CliSession() { trace.finish(); }
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
 
     // Reads the settings file (never writes it) and lays the command line
     // over it. False on a trace file that cannot be opened (error says why).

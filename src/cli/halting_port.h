@@ -19,6 +19,7 @@ public:
     int set_line(const LineSettings& line) override { return port_.set_line(line); }
     int set_timeouts(const PortTimeouts& timeouts) override { return port_.set_timeouts(timeouts); }
     int discard_input() override { return port_.discard_input(); }
+    size_t input_waiting() override { return port_.input_waiting(); }
     int write(const uint8_t* data, size_t n) override { return signals_.halted() ? ECANCELED : port_.write(data, n); }
     int read(uint8_t* data, size_t n, size_t& got) override {
         got = 0;

@@ -2,9 +2,12 @@
 // one line per reading; a device that stops answering is a line with its
 // result code and watching goes on.
 #include <chrono>
+#include <cstdio>
+#include <optional>
 
 #include "cli/cli_session.h"
 #include "cli/device_record.h"
+#include "cli/health_record.h"
 #include "cli/output.h"
 #include "cli/reading_view.h"
 #include "link/speed_table.h"
@@ -47,6 +50,39 @@ void find_speeds(const CliOptions& options, CliSession& session, const std::vect
     }
 }
 
+// The line's statistics: one record per device asked, then the line's. With
+// --csv they go to stderr, so that stdout stays one CSV file.
+class Statistics {
+public:
+    Statistics(const CliOptions& options, Core& core, std::FILE* out)
+        : options_(options), core_(core), out_(options.csv ? stderr : out) {}
+
+    void round_done(unsigned rounds) {
+        if (options_.stats_every && rounds % *options_.stats_every == 0) print();
+    }
+    // Once more at the end, unless nothing went over the line since they
+    // were last printed.
+    void ended() {
+        if (!printed_requests_ || *printed_requests_ != core_.health.line().counts.requests) print();
+    }
+
+private:
+    void print() {
+        printed_requests_ = core_.health.line().counts.requests;
+        Output output(out_, options_.json);
+        const int64_t now_us = core_.link.now_us();
+        const auto now = std::chrono::system_clock::now();
+        for (const DeviceHealth* d : core_.health.devices()) output.row(device_health_record(*d, now_us, now));
+        output.row(line_health_record(core_.health.line(), now_us, now));
+        std::fflush(out_);
+    }
+
+    const CliOptions& options_;
+    Core& core_;
+    std::FILE* out_;
+    std::optional<uint64_t> printed_requests_;
+};
+
 class Readings {
 public:
     Readings(const CliOptions& options, const DeviceLabels& labels, std::FILE* out)
@@ -88,25 +124,10 @@ private:
     const DeviceLabels& labels_;
     Output output_;
 };
-}  // namespace
-
-int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
-    std::string error;
-    if (!session.open_port(error)) {
-        print_error_line(error);
-        return cli_status::port_failed;
-    }
-    const std::vector<uint8_t> addresses =
-        options.addresses.empty() ? std::vector<uint8_t>{session.core.settings.sysnum} : options.addresses;
+// The rounds until --count, a signal or a port that fails.
+int watch_rounds(const CliOptions& options, CliSession& session, const std::vector<uint8_t>& addresses,
+                 uint32_t& port_baud, Readings& readings, Statistics& statistics) {
     const auto period = std::chrono::seconds(options.period.value_or(session.core.settings.period));
-    uint32_t port_baud = session.core.settings.baud;
-    try {
-        find_speeds(options, session, addresses, port_baud);
-    } catch (const SearchAborted&) {
-        return session.signals.exit_status();
-    }
-
-    Readings readings(options, session.labels, out);
     bool any_failed = false;
     for (unsigned round = 0; !options.count || round < *options.count; ++round) {
         const auto round_start = Clock::now();
@@ -127,10 +148,34 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
                 readings.reading(session.core.dev, address, session.core.settings.baud, view);
             }
         }
+        statistics.round_done(round + 1);
         if (options.count && round + 1 == *options.count) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(round_start + period - Clock::now());
         if (left.count() > 0 && !session.signals.wait_ms(static_cast<unsigned>(left.count()), true)) break;
     }
     if (session.signals.signalled()) return session.signals.exit_status();
     return any_failed ? cli_status::device_failed : cli_status::done;
+}
+}  // namespace
+
+int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
+    std::string error;
+    if (!session.open_port(error)) {
+        print_error_line(error);
+        return cli_status::port_failed;
+    }
+    const std::vector<uint8_t> addresses =
+        options.addresses.empty() ? std::vector<uint8_t>{session.core.settings.sysnum} : options.addresses;
+    uint32_t port_baud = session.core.settings.baud;
+    try {
+        find_speeds(options, session, addresses, port_baud);
+    } catch (const SearchAborted&) {
+        return session.signals.exit_status();
+    }
+
+    Readings readings(options, session.labels, out);
+    Statistics statistics(options, session.core, out);
+    const int status = watch_rounds(options, session, addresses, port_baud, readings, statistics);
+    statistics.ended();
+    return status;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -24,25 +25,26 @@ public:
     virtual void reply_checked(uint8_t result) = 0;
 };
 
-// Reports a reception to the link's observer when it goes out of scope,
+// Reports a reception to the link's observers when it goes out of scope,
 // however the reception ends (a return on any path, or key X).
 class ReceptionNotice {
 public:
-    ReceptionNotice(SerialLink& link, IExchangeObserver* observer, const std::array<uint8_t, kBufferSize>& buffer,
-                    const uint8_t& count, const uint8_t& link_status)
-        : link_(link), observer_(observer), buffer_(buffer), count_(count), status_(link_status),
+    ReceptionNotice(SerialLink& link, std::array<IExchangeObserver*, 2> observers,
+                    const std::array<uint8_t, kBufferSize>& buffer, const uint8_t& count, const uint8_t& link_status)
+        : link_(link), observers_(observers), buffer_(buffer), count_(count), status_(link_status),
           exceptions_(std::uncaught_exceptions()) {}
     ~ReceptionNotice() {
-        if (!observer_) return;
         const size_t count = count_ < kBufferSize ? count_ : kBufferSize - 1;
-        observer_->reply_received(link_, &buffer_[1], count, status_, std::uncaught_exceptions() > exceptions_);
+        const bool abandoned = std::uncaught_exceptions() > exceptions_;
+        for (IExchangeObserver* observer : observers_)
+            if (observer) observer->reply_received(link_, &buffer_[1], count, status_, abandoned);
     }
     ReceptionNotice(const ReceptionNotice&) = delete;
     ReceptionNotice& operator=(const ReceptionNotice&) = delete;
 
 private:
     SerialLink& link_;
-    IExchangeObserver* observer_;
+    std::array<IExchangeObserver*, 2> observers_;
     const std::array<uint8_t, kBufferSize>& buffer_;
     const uint8_t& count_;
     const uint8_t& status_;

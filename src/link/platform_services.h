@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "link/stop_signal.h"
@@ -28,10 +30,28 @@ public:
     virtual void show_message(const std::string& text) = 0;
 };
 
+// Monotonic time, to measure how long a device takes to answer.
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual int64_t now_us() = 0;
+};
+
+class SteadyClock : public IClock {
+public:
+    int64_t now_us() override {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
 struct Platform {
     ISleep& sleep;
     IKeyQuery& keys;
     IMessageBox& messages;
     // Set when the program is to end: no request goes out after it. May be null.
     const StopSignal* stop = nullptr;
+    // Null: the machine's steady clock.
+    IClock* clock = nullptr;
 };

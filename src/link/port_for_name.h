@@ -32,6 +32,7 @@ public:
     int set_line(const LineSettings& line) override { return active_->set_line(line); }
     int set_timeouts(const PortTimeouts& timeouts) override { return active_->set_timeouts(timeouts); }
     int discard_input() override { return active_->discard_input(); }
+    size_t input_waiting() override { return active_->input_waiting(); }
     int write(const uint8_t* data, size_t n) override { return active_->write(data, n); }
     int read(uint8_t* data, size_t n, size_t& got) override { return active_->read(data, n, got); }
     std::optional<std::string> untold_failure() override;

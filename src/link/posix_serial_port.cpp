@@ -211,6 +211,12 @@ int PosixSerialPort::discard_input() {
     return tcflush(fd_, TCIFLUSH) == 0 ? 0 : errno;
 }
 
+size_t PosixSerialPort::input_waiting() {
+    int waiting = 0;
+    if (fd_ < 0 || ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    return static_cast<size_t>(waiting);
+}
+
 int PosixSerialPort::write(const uint8_t* data, size_t n) {
     if (fd_ < 0) return EBADF;
     size_t done = 0;

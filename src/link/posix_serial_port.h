@@ -19,6 +19,7 @@ public:
     int set_line(const LineSettings& line) override;
     int set_timeouts(const PortTimeouts& timeouts) override;
     int discard_input() override;
+    size_t input_waiting() override;
     int write(const uint8_t* data, size_t n) override;
     int read(uint8_t* data, size_t n, size_t& got) override;
     // Once after an open refused because another program holds the port:

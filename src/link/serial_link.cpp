@@ -13,7 +13,20 @@ constexpr int kTriesPerAttempt = 2;  // three single-byte reads an attempt
 
 SerialLink::SerialLink(TLinkSettings& settings, TExchange& exchange, ISerialPort& port, PortPaths paths,
                        Platform platform)
-    : settings_(settings), exchange_(exchange), port_(port), paths_(std::move(paths)), platform_(platform) {}
+    : settings_(settings), exchange_(exchange), port_(port), paths_(std::move(paths)), platform_(platform),
+      clock_(platform.clock ? *platform.clock : steady_clock_) {}
+
+// A start bit, the data bits, the parity bit if any and the stop bits.
+int64_t SerialLink::char_time_us() const {
+    const LineSettings& l = line_record_;
+    if (l.baud == 0) return 0;
+    const int64_t bits = 1 + l.bytesize + (l.parity != 0 ? 1 : 0) + l.stopbits;
+    return bits * 1'000'000 / l.baud;
+}
+
+int64_t SerialLink::reply_end_us(size_t frame_bytes) const {
+    return frame_start_us_ + (frame_bytes > 1 ? static_cast<int64_t>(frame_bytes - 1) * char_time_us() : 0);
+}
 
 int SerialLink::init_com_port_new(const std::string& Com_port, uint32_t baud, uint8_t parity, uint8_t stopbit,
                                   uint8_t bytesize) {
@@ -100,6 +113,7 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
     // The frame plus two trailing zero bytes must stay inside the buffer.
     if (length > kBufferSize - 3) length = kBufferSize - 3;
     stop_if_requested();
+    discarded_ = port_.input_waiting();
     discard_input();
     pending_.clear();
     last_request_.clear();
@@ -120,12 +134,16 @@ void SerialLink::send_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t l
             const std::string text = kMsgSendFailed + std::to_string(e);
             report_port_failure(&text);
         } else {
+            request_end_us_ = clock_.now_us() + length * char_time_us();
             last_request_.assign(&buffer[1], &buffer[1] + length);
             sent = true;
         }
     }
     // A request that did not leave is not traced as sent.
-    if (observer_ && sent) observer_->request_sent(*this, &buffer[1], length);
+    if (sent) {
+        if (counters_) counters_->request_sent(*this, &buffer[1], length);
+        if (observer_) observer_->request_sent(*this, &buffer[1], length);
+    }
     platform_.sleep.sleep_ms(settings_.tout_after);
 }
 
@@ -215,11 +233,13 @@ void SerialLink::take_hunted_byte(std::array<uint8_t, kBufferSize>& buffer, uint
     if (hunted_byte_) skipped_.push_back(buffer[1]);
     buffer[1] = byte;
     hunted_byte_ = true;
+    frame_start_us_ = clock_.now_us();
 }
 
 void SerialLink::receive_packet(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count, uint8_t expected_len) {
     skipped_.clear();
-    const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
+    probe_reception_ = false;
+    const ReceptionNotice notice(*this, {counters_, observer_}, buffer, count, exchange_.link_status);
     receive_reply(buffer, count, expected_len);
     // An adapter that hears its own transmission hands the request back
     // first; the reply, if any, follows it.
@@ -256,7 +276,8 @@ void SerialLink::receive_reply(std::array<uint8_t, kBufferSize>& buffer, uint8_t
 
 void SerialLink::receive_packet_search(std::array<uint8_t, kBufferSize>& buffer, uint8_t& count) {
     skipped_.clear();
-    const ReceptionNotice notice(*this, observer_, buffer, count, exchange_.link_status);
+    probe_reception_ = true;
+    const ReceptionNotice notice(*this, {counters_, observer_}, buffer, count, exchange_.link_status);
     platform_.keys.pressed_since_last_query(Key::X);  // discards earlier presses
     receive_probe_reply(buffer, count);
     if (exchange_.link_status == 0 && holds_echo(buffer, count, echo_read_full_)) {

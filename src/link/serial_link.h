@@ -65,6 +65,30 @@ public:
     // Who sees every frame and check outcome (the trace of the line); may be null.
     void set_observer(IExchangeObserver* observer) { observer_ = observer; }
     IExchangeObserver* observer() const { return observer_; }
+    // The line's counters see the same as the observer, before it, whoever
+    // the observer is; may be null.
+    void set_counters(IExchangeObserver* counters) { counters_ = counters; }
+    // A check's outcome, to the counters and the observer.
+    void report_check(uint8_t result) {
+        if (counters_) counters_->reply_checked(result);
+        if (observer_) observer_->reply_checked(result);
+    }
+
+    // When the last request's last byte left, by the platform's clock (us):
+    // the write's return plus the frame's time on the wire, as a port's write
+    // returns when it has the bytes, not when they are out.
+    int64_t request_end_us() const { return request_end_us_; }
+    // When the last reply's last byte of `frame_bytes` came: its address
+    // byte as the hunt read it, then the rest back to back at the line's
+    // character time. The rest is read in one go after a pause, so that
+    // read's return says nothing of when they came.
+    int64_t reply_end_us(size_t frame_bytes) const;
+    // The platform's clock, us.
+    int64_t now_us() { return clock_.now_us(); }
+    // The last reception was a search's probe.
+    bool probe_reception() const { return probe_reception_; }
+    // Bytes the last request's discard threw away unread.
+    size_t discarded_before_request() const { return discarded_; }
 
 private:
     static LineSettings with_line(LineSettings line, uint32_t baud, uint8_t parity, uint8_t stopbit, uint8_t bytesize);
@@ -82,6 +106,7 @@ private:
     // Shows the port's own words for its failure, once; `serial_text` (may
     // be null: nothing) for a port that has none.
     void report_port_failure(const std::string* serial_text);
+    int64_t char_time_us() const;
     bool holds_echo(std::array<uint8_t, kBufferSize>& buffer, size_t received, bool read_was_full);
 
     TLinkSettings& settings_;
@@ -89,6 +114,8 @@ private:
     ISerialPort& port_;
     PortPaths paths_;
     Platform platform_;
+    SteadyClock steady_clock_;
+    IClock& clock_;
     LineSettings line_record_;
     PortTimeouts timeouts_record_;
     int last_init_result_ = 0;
@@ -107,4 +134,9 @@ private:
     std::vector<uint8_t> skipped_;
     bool hunted_byte_ = false;  // buffer index 1 holds a byte the hunt read
     IExchangeObserver* observer_ = nullptr;
+    IExchangeObserver* counters_ = nullptr;
+    int64_t request_end_us_ = 0;
+    int64_t frame_start_us_ = 0;
+    bool probe_reception_ = false;
+    size_t discarded_ = 0;
 };

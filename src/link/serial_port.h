@@ -33,6 +33,9 @@ public:
     virtual int set_line(const LineSettings& line) = 0;
     virtual int set_timeouts(const PortTimeouts& timeouts) = 0;
     virtual int discard_input() = 0;
+    // Bytes received and not read yet, which a discard would throw away; a
+    // port that cannot tell says 0.
+    virtual size_t input_waiting() { return 0; }
     virtual int write(const uint8_t* data, size_t n) = 0;
     // Reads up to n bytes under the time-out rules; a read that ends by
     // time-out succeeds with what it got (possibly nothing).

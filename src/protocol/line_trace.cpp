@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "link/serial_link.h"
+#include "protocol/line_health.h"
 #include "protocol/result_codes.h"
 
 namespace {
@@ -21,6 +22,34 @@ std::string wall_clock_text(std::chrono::system_clock::time_point t) {
     return text;
 }
 
+std::string ms_text(int64_t us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(us) / 1000.0);
+    return text;
+}
+
+// "запросов 21, ответов 20 (95.2 %), нет ответа 1, CRC 0, исключений 0, прочих 0, время ответа, мс: 11.0/12.3/15.0/16.1"
+std::string counts_text(const ExchangeCounts& c, const ReplyTimes& times) {
+    std::string text = "запросов " + std::to_string(c.requests) + ", ответов " + std::to_string(c.valid);
+    if (c.requests) {
+        char share[32];
+        std::snprintf(share, sizeof share, " (%.1f %%)", 100.0 * static_cast<double>(c.valid) / static_cast<double>(c.requests));
+        text += share;
+    }
+    text += ", нет ответа " + std::to_string(c.no_reply) + ", CRC " + std::to_string(c.crc) + ", исключений " +
+            std::to_string(c.exceptions) + ", прочих " + std::to_string(c.other_failures());
+    const ReplyTimeFigures f = times.figures();
+    if (f.count)
+        text += ", время ответа мин/медиана/95%/макс, мс: " + ms_text(f.min_us) + '/' + ms_text(f.median_us) + '/' +
+                ms_text(f.p95_us) + '/' + ms_text(f.max_us);
+    return text;
+}
+
+std::string line_text(const LineTotals& line) {
+    return "линия: " + counts_text(line.counts, line.times) + ", байт вне ответов " +
+           std::to_string(line.unclaimed_bytes);
+}
+
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -30,7 +59,30 @@ std::string trimmed(const std::string& s) {
 
 LineTrace::LineTrace(Clock clock) : clock_(std::move(clock)) {}
 
-LineTrace::~LineTrace() { end_open_line(); }
+LineTrace::~LineTrace() {
+    finish();
+    end_open_line();
+}
+
+void LineTrace::set_health(const LineHealth* health) {
+    health_ = health;
+    if (!health_ || !is_open()) return;
+    end_open_line();
+    write_text("# " + wall_clock_text(clock_()) + " начало: " + line_text(health_->line()) + '\n');
+}
+
+void LineTrace::finish() {
+    if (!health_) return;
+    const LineHealth& health = *health_;
+    health_ = nullptr;
+    if (!is_open()) return;
+    end_open_line();
+    const std::string start = "# " + wall_clock_text(clock_()) + " конец: ";
+    for (const DeviceHealth* d : health.devices())
+        write_text(start + "прибор " + std::to_string(d->address) + ' ' + std::to_string(d->baud) + ": " +
+                   counts_text(d->counts, d->times) + '\n');
+    write_text(start + line_text(health.line()) + '\n');
+}
 
 std::string LineTrace::open(const std::string& path) { return file_.open(path); }
 

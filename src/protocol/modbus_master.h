@@ -23,7 +23,7 @@ public:
     void write_register(uint8_t address, uint16_t start, uint16_t value);
     void write_registers(uint8_t address, uint16_t start, uint16_t count, const uint16_t* values);
 
-    // Each check's outcome also goes to the link's observer.
+    // Each check's outcome also goes to the link's counters and observer.
     uint8_t check_answer_coils() { return reported(check_coils()); }
     uint8_t check_answer_inputs() { return reported(check_inputs()); }
     uint8_t check_answer_holding(uint16_t start, uint16_t count) { return reported(check_holding(start, count)); }
@@ -47,7 +47,7 @@ private:
     uint8_t check_input_regs(uint16_t start, uint16_t count);
     uint8_t check_write(uint16_t start, uint16_t count);
     uint8_t reported(uint8_t result) {
-        if (IExchangeObserver* observer = link_.observer()) observer->reply_checked(result);
+        link_.report_check(result);
         return result;
     }
 

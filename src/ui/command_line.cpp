@@ -170,7 +170,13 @@ void FieldKit::attach(TFglav& glav) {
     };
     trace_.set_failure_report(report);
     csv_.set_failure_report(report);
-    if (trace_.is_open()) glav.link().set_observer(&trace_);
+    if (trace_.is_open()) {
+        glav.link().set_observer(&trace_);
+        trace_.set_health(&glav.core().health);
+        // The trace outlives the window: its end lines are written while the counters live.
+        QObject::connect(&glav, &TFglav::closed, [this] { trace_.finish(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { trace_.finish(); });
+    }
     if (csv_.is_open())
         glav.set_full_query_listener([this, &glav] { csv_.append(glav.device(), glav.link_settings().sysnum); });
 }

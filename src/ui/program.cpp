@@ -36,7 +36,7 @@ Program::Program(ProgramOptions options) {
 
     glav_ = std::make_unique<TFglav>(
         TFglav::Services{sleep, guard_, messages, help, port, port_properties, program_dir, help_data_folders, &keys_,
-                         &stop_});
+                         &stop_, options.clock});
     message_boxes_.set_parent(glav_.get());
     // What a gateway reports (its address and the system's error, or that it
     // fixes the line settings) goes to the information list.

@@ -36,6 +36,7 @@ struct ProgramOptions {
     // Given together (a fake port for tests).
     ISerialPort* port = nullptr;
     IPortProperties* port_properties = nullptr;
+    IClock* clock = nullptr;  // what reply times are measured by; default: the steady clock
 };
 
 // The program's five windows, created once each in their order and living

@@ -33,6 +33,8 @@ TEST(BadCommandLine, EachIsRefusedWithItsStatusAndReasonAndNothingIsSent) {
         {{"watch", "--json", "--csv"}, 2, "--json и --csv вместе"},
         {{"watch", "--period", "0"}, 2, "--period «0»: допустимо целое от 1 до 300"},
         {{"watch", "--count", "-1"}, 2, "--count «-1»: допустимо целое от 1 до 100000000"},
+        {{"watch", "--stats", "0"}, 2, "--stats «0»: допустимо целое от 1 до 100000000"},
+        {{"read", "--stats", "1"}, 2, "неизвестный параметр --stats для read"},
         {{"set"}, 2, "нечего записывать: задайте --resistance, --brightness, --mode или --new-address"},
         {{"set", "--resistance", "21"}, 2, "--resistance «21»: допустимо целое от 5 до 20"},
         {{"set", "--resistance", "4"}, 2, "--resistance «4»: допустимо целое от 5 до 20"},

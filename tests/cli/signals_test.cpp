@@ -82,7 +82,8 @@ TEST(WatchSignals, SigtermDuringThePeriodEndsTheWatchWithNothingSentAfterIt) {
     watch.signal(SIGTERM);
     EXPECT_EQ(watch.wait(), 143) << watch.err();
     EXPECT_EQ(heard(sim).size(), 7u);
-    EXPECT_EQ(watch.out_lines().size(), 2u) << watch.out();  // the header and one reading
+    // The header and one reading, then the statistics: their header, the device's and the line's.
+    EXPECT_EQ(watch.out_lines().size(), 2u + 3u) << watch.out();
 }
 
 TEST(WatchSignals, SigintEndsTheWatchWithStatus130) {

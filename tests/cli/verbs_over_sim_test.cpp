@@ -117,12 +117,54 @@ TEST(WatchVerb, ReadsEachDeviceInTurnAndASilentOneIsALineWithItsCode) {
     });
     EXPECT_EQ(heard(sim), SessionLine::joined(tick, tick));
     const std::vector<std::string> lines = watch.out_lines();
-    ASSERT_EQ(lines.size(), 4u) << watch.out();
+    // Two rounds of two devices, then the statistics of each device and the line.
+    ASSERT_EQ(lines.size(), 4u + 3u) << watch.out();
     ASSERT_TRUE(json_lines_parse(watch.out())) << watch.out();
     for (const std::size_t i : {0u, 2u}) {
         EXPECT_EQ(json_value(lines[i], "o[\"address\"], o[\"resistance\"], o[\"percent\"], \"name\" in o"), "5 12 42.5 False");
         EXPECT_EQ(json_value(lines[i + 1], "o[\"address\"], o[\"code\"], o[\"text\"]"), "9 11 не дождались ответа");
     }
+    EXPECT_EQ(json_value(lines[4], "o[\"stats\"], o[\"address\"], o[\"requests\"], o[\"valid\"]"), "device 5 14 14");
+    EXPECT_EQ(json_value(lines[5], "o[\"stats\"], o[\"address\"], o[\"requests\"], o[\"no_reply\"]"), "device 9 2 2");
+    EXPECT_EQ(json_value(lines[6], "o[\"stats\"], o[\"requests\"], o[\"valid\"], o[\"no_reply\"]"), "line 16 14 2");
+}
+
+// Every --stats rounds and at the end, each device's counts as the line
+// did them: a full query is 7 exchanges, a silent device's round is 1.
+TEST(WatchVerb, StatsEveryNRoundsAndAtTheEndCountWhatTheLineDid) {
+    SimProcess sim({"--device", kDevice5 + ",bad_crc", "--device", kDevice7});
+    CliProcess watch(with_port({"watch", "--address", "5,7,9", "--speed", "9600", "--period", "1", "--count", "3",
+                                "--stats", "2", "--json"},
+                               sim));
+    EXPECT_EQ(watch.wait(), 1) << watch.err();
+    const std::vector<std::string> lines = watch.out_lines();
+    ASSERT_TRUE(json_lines_parse(watch.out())) << watch.out();
+    const std::string stats = "o[\"stats\"], o.get(\"address\", \"-\"), o[\"requests\"], o[\"valid\"], o[\"crc\"], "
+                              "o[\"no_reply\"], o[\"valid_percent\"]";
+    const std::vector<std::string> expected_after_2 = {"device 5 2 0 2 0 0.0", "device 7 14 14 0 0 100.0",
+                                                       "device 9 2 0 0 2 0.0", "line - 18 14 2 2 77.778"};
+    const std::vector<std::string> expected_at_end = {"device 5 3 0 3 0 0.0", "device 7 21 21 0 0 100.0",
+                                                      "device 9 3 0 0 3 0.0", "line - 27 21 3 3 77.778"};
+    // Two rounds of readings, the statistics, the third round, the statistics.
+    ASSERT_EQ(lines.size(), 6u + 4u + 3u + 4u) << watch.out();
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(json_value(lines[6 + i], stats), expected_after_2[i]);
+        EXPECT_EQ(json_value(lines[13 + i], stats), expected_at_end[i]);
+    }
+    // Reply times of the valid replies only; a device with none has none.
+    EXPECT_EQ(json_value(lines[13], "o[\"reply_median_ms\"], repr(o[\"last_valid\"])"), "0.0 ''");
+    EXPECT_EQ(json_value(lines[14], "o[\"reply_min_ms\"] > 0, o[\"reply_min_ms\"] <= o[\"reply_median_ms\"] <= "
+                                    "o[\"reply_p95_ms\"] <= o[\"reply_max_ms\"], len(o[\"last_valid\"]) > 0"),
+              "True True True");
+}
+
+TEST(WatchVerb, StatsOfACsvWatchGoToStderrAsATable) {
+    SimProcess sim({"--device", kDevice5});
+    const CliRun run = run_cli(with_port({"watch", "--address", "5", "--speed", "9600", "--count", "1", "--csv"}, sim));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;  // the header and one row
+    EXPECT_NE(run.err.find("stats"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("device     5"), std::string::npos) << run.err;
 }
 
 TEST(WatchVerb, WithoutASpeedEachDeviceIsFirstLookedForAndCsvHasTheReadingsColumns) {

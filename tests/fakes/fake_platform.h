@@ -12,6 +12,16 @@ struct FakeClock {
     double now_ms() const { return static_cast<double>(now_us) / 1000.0; }
 };
 
+// The virtual time as the link's clock sees it.
+class VirtualClock : public IClock {
+public:
+    explicit VirtualClock(FakeClock& clock) : clock_(clock) {}
+    int64_t now_us() override { return clock_.now_us; }
+
+private:
+    FakeClock& clock_;
+};
+
 class FakeSleep : public ISleep {
 public:
     explicit FakeSleep(FakeClock& clock) : clock_(clock) {}
@@ -48,5 +58,6 @@ struct FakePlatform {
     FakeSleep sleep{clock};
     ScriptedKeys keys;
     RecordingMessages messages;
-    Platform platform() { return Platform{sleep, keys, messages}; }
+    VirtualClock virtual_clock{clock};
+    Platform platform() { return Platform{sleep, keys, messages, nullptr, &virtual_clock}; }
 };

@@ -79,6 +79,11 @@ public:
         while (!incoming_.empty() && incoming_.front().at_us <= clock_.now_us) incoming_.pop_front();
         return 0;
     }
+    size_t input_waiting() override {
+        size_t n = 0;
+        for (const Timed& t : incoming_) n += t.at_us <= clock_.now_us ? 1 : 0;
+        return n;
+    }
     int write(const uint8_t* data, size_t n) override {
         if (!open_) return EBADF;
         written.emplace_back(data, data + n);

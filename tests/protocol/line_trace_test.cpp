@@ -114,3 +114,46 @@ TEST(LineTraceFile, CannotBeOpenedSaysWhy) {
     EXPECT_NE(error.find("/nonexistent-folder/line.trace: "), std::string::npos) << error;
     EXPECT_FALSE(trace.is_open());
 }
+
+namespace {
+struct TraceSummary : CoreFixture {};
+
+// A trace given the line's counters starts with the line's totals so far
+// and ends with each device's and the line's, from the same counts.
+TEST_F(TraceSummary, HeaderAndEndLinesSumUpTheCounters) {
+    const std::string path = ::testing::TempDir() + "/line_trace_summary.trace";
+    std::remove(path.c_str());
+    LineTrace trace;
+    ASSERT_EQ(trace.open(path), "");
+    link.set_observer(&trace);
+    open_at_speed_code(2);
+    trace.set_health(&core.health);
+    port.reply({0x05, 0x03, 0x02, 0x00, 0x05, 0x89, 0x87});
+    port.silent();
+    EXPECT_EQ(master.read_address(5), rc::ok);
+    EXPECT_EQ(master.read_address(5), rc::no_answer);
+    trace.finish();
+    link.set_observer(nullptr);
+
+    std::ifstream in(path);
+    std::vector<std::string> summaries;
+    int frames = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# ", 0) != 0) {
+            ++frames;
+            continue;
+        }
+        EXPECT_TRUE(has_time_stamp(line.substr(2))) << line;
+        summaries.push_back(line.substr(std::min<std::size_t>(line.size(), 2 + 24)));
+    }
+    EXPECT_EQ(frames, 4);
+    // The reply: 1 ms turnaround and 7 bytes, the first as read and the rest at 9600 bit/s.
+    EXPECT_EQ(summaries,
+              (std::vector<std::string>{
+                  "начало: линия: запросов 0, ответов 0, нет ответа 0, CRC 0, исключений 0, прочих 0, байт вне ответов 0",
+                  "конец: прибор 5 9600: запросов 2, ответов 1 (50.0 %), нет ответа 1, CRC 0, исключений 0, прочих 0, "
+                  "время ответа мин/медиана/95%/макс, мс: 8.3/8.3/8.3/8.3",
+                  "конец: линия: запросов 2, ответов 1 (50.0 %), нет ответа 1, CRC 0, исключений 0, прочих 0, "
+                  "время ответа мин/медиана/95%/макс, мс: 8.3/8.3/8.3/8.3, байт вне ответов 0"}));
+}
+}  // namespace

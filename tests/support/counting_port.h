@@ -17,6 +17,7 @@ public:
     int set_line(const LineSettings& l) override { return real_.set_line(l); }
     int set_timeouts(const PortTimeouts& t) override { return real_.set_timeouts(t); }
     int discard_input() override { return real_.discard_input(); }
+    size_t input_waiting() override { return real_.input_waiting(); }
     int write(const uint8_t* d, size_t n) override { return real_.write(d, n); }
     int read(uint8_t* d, size_t n, size_t& got) override {
         read_sizes.push_back(n);

@@ -67,9 +67,13 @@ struct TraceLine {
     QString port, path, speed, direction, bytes, code, text;
 };
 
+// The counters' summary lines ("# <time> начало: ..." and "... конец: ...") stand apart from the frames.
+bool is_summary(const QString& line) { return line.startsWith(QStringLiteral("# ")); }
+
 std::vector<TraceLine> parse_trace(const QStringList& lines) {
     std::vector<TraceLine> parsed;
     for (const QString& line : lines) {
+        if (is_summary(line)) continue;
         const QRegularExpressionMatch m = kTraceLine.match(line);
         if (!m.hasMatch()) {
             ADD_FAILURE() << "not a trace line: " << line.toStdString();
@@ -107,7 +111,8 @@ void run_activation_traced(const ConfigDir& config, const SimProcess& sim, const
         const std::size_t heard = requests_heard(sim).size();
         QFile f(trace);
         const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        return heard >= min_requests && text.endsWith('\n') && std::size_t(text.count('\n')) == 2 * heard;
+        const std::size_t summaries = std::size_t(text.count("\n# ")) + (text.startsWith("# ") ? 1 : 0);
+        return heard >= min_requests && text.endsWith('\n') && std::size_t(text.count('\n')) - summaries == 2 * heard;
     };
     const bool done = QTest::qWaitFor(settled, 20000);
     QTest::qWait(300);
@@ -208,6 +213,11 @@ TEST(FieldKit, TraceOfActivationsHoldsEveryFrameAsTheSimLoggedIt) {
     run_activation_traced(config, sim, trace, heard.size() + 1);
 
     const std::vector<TraceLine> lines = parse_trace(file_lines(trace));
+    // Each run began with the line's counters as they stood: nothing yet.
+    const QStringList summaries = file_lines(trace).filter(QRegularExpression(QStringLiteral("^# ")));
+    ASSERT_EQ(summaries.size(), 2);
+    for (const QString& summary : summaries)
+        EXPECT_TRUE(summary.contains(QStringLiteral(" начало: линия: запросов 0, ответов 0,"))) << summary.toStdString();
     ASSERT_EQ(lines.size(), 2 * heard.size() + 2) << "one line per request and per reply:\n"
                                                    << file_lines(trace).join('\n').toStdString();
     for (std::size_t i = 0; i < heard.size(); ++i) {

@@ -18,6 +18,7 @@ ToolOnFakeLine::ToolOnFakeLine(const std::vector<std::string>& devices, const st
         recording_options(boxes, help, sleep, ports_at("/fake/com1", "/fake/com2"), config.ini_path(), config.dir());
     options.port = &line.port();
     options.port_properties = &properties;
+    options.clock = &virtual_clock;
     program_ = std::make_unique<Program>(options);
 }
 

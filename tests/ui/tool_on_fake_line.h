@@ -49,6 +49,7 @@ struct ToolOnFakeLine {
 
     FakeClock clock;
     VirtualSleep sleep{clock};
+    VirtualClock virtual_clock{clock};
     EmulatedLine line;
     NoPortProperties properties;
     RecordingBoxes boxes;

@@ -75,7 +75,7 @@ TFglav::TFglav(Services services)
       messages_(services.messages),
       help_(services.help, services.messages, services.program_dir, services.help_data_folders),
       port_properties_(services.port_properties),
-      core_(services.port, PortPaths{}, Platform{services.sleep, keys_, services.messages, services.stop}) {
+      core_(services.port, PortPaths{}, Platform{services.sleep, keys_, services.messages, services.stop, services.clock}) {
     setObjectName(QStringLiteral("Fglav"));
     setWindowTitle(QStringLiteral("ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов"));
     setProperty(kHelpContextProperty, kHelpContextWindow);
@@ -124,6 +124,7 @@ TFglav::TFglav(Services services)
     FormCreate();
     connect_handlers();
     add_line_overview();
+    add_line_health();
 }
 
 // The controllers go before the widgets that Qt deletes afterwards: the

@@ -44,6 +44,7 @@ class TFabout;
 class TFcomdcb;
 class TFmsg;
 class TFobzor;
+class LineHealthWindow;
 class TParametersPage;
 class TReadingsPage;
 class UpDown;
@@ -68,6 +69,7 @@ public:
         QStringList help_data_folders = {};  // where else it lies once installed
         IKeyQuery* keys = nullptr;  // the searches' key query; default: the guard
         const StopSignal* stop = nullptr;  // set when the program is to end: nothing is sent after it
+        IClock* clock = nullptr;  // what reply times are measured by; default: the steady clock
     };
 
     explicit TFglav(Services services);
@@ -200,6 +202,9 @@ public:
     QAction* N_obzor = nullptr;
     QAction* ToolButton_obzor = nullptr;
     TFobzor* obzor() const;
+    // "связь" (line_health_hook.cpp): the menu entry and its window, made at the first use.
+    QAction* N_svyaz = nullptr;
+    LineHealthWindow* svyaz() const;
     // Timers
     QTimer* Timer_system = nullptr;
     QTimer* Timer_opros = nullptr;
@@ -263,6 +268,11 @@ private:
     void add_line_overview();
     void N_obzorClick();
     QPointer<TFobzor> obzor_;
+
+    // "связь" (line_health_hook.cpp)
+    void add_line_health();
+    void N_svyazClick();
+    QPointer<LineHealthWindow> svyaz_;
 
     ISleep& sleep_;
     BusyInputGuard& guard_;

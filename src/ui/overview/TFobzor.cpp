@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,10 +71,22 @@ void TFobzor::build() {
     Bsave->setAccessibleDescription(QStringLiteral("дописывать строки каждого круга в файл CSV"));
     connect(Bsave, &QPushButton::clicked, this, &TFobzor::save_clicked);
 
+    Breset = new QPushButton(QStringLiteral("сбросить счётчики"), this);
+    Breset->setObjectName(QStringLiteral("Breset"));
+    Breset->setAccessibleDescription(QStringLiteral("обнулить счётчики связи всех приборов и линии"));
+    connect(Breset, &QPushButton::clicked, this, &TFobzor::reset_counters);
+
     model_ = new OverviewModel(poller_.rows(), hooks_.labels, hooks_.save_label, this);
+    model_->set_health(&line_.core.health);
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(model_);
+    sorted_->setSortRole(OverviewModel::kSortRole);
     TVdevices = new QTableView(this);
     TVdevices->setObjectName(QStringLiteral("TVdevices"));
-    TVdevices->setModel(model_);
+    TVdevices->setModel(sorted_);
+    // Unsorted until the user clicks a column's header: the rows as the line has them.
+    TVdevices->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    TVdevices->setSortingEnabled(true);
     TVdevices->setAccessibleName(QStringLiteral("приборы на линии"));
     TVdevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     TVdevices->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -84,9 +97,9 @@ void TFobzor::build() {
     TVdevices->horizontalHeader()->setStretchLastSection(true);
     TVdevices->installEventFilter(this);
     connect(TVdevices, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (!(model_->flags(i) & Qt::ItemIsEditable)) choose_row(i.row());
+        if (!(sorted_->flags(i) & Qt::ItemIsEditable)) choose_row(source_row(i));
     });
-    if (model_->rowCount() > 0) TVdevices->setCurrentIndex(model_->index(0, OverviewModel::address));
+    if (sorted_->rowCount() > 0) TVdevices->setCurrentIndex(sorted_->index(0, OverviewModel::address));
 
     Lstatus = new QLabel(this);
     Lstatus->setObjectName(QStringLiteral("Lstatus"));
@@ -99,12 +112,13 @@ void TFobzor::build() {
     controls->addWidget(Bpusk);
     controls->addWidget(CHkeys);
     controls->addStretch(1);
+    controls->addWidget(Breset);
     controls->addWidget(Bsave);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(TVdevices, 1);
     layout->addWidget(Lstatus);
-    resize(900, 320);
+    resize(1200, 320);
 }
 
 int TFobzor::period_ms() const {
@@ -161,6 +175,15 @@ void TFobzor::save_clicked() {
                                      : QStringLiteral("файл не открывается: ") + error);
 }
 
+void TFobzor::reset_counters() {
+    line_.core.health.reset();
+    model_->health_changed();
+}
+
+int TFobzor::source_row(const QModelIndex& index) const {
+    return index.isValid() ? sorted_->mapToSource(index).row() : -1;
+}
+
 void TFobzor::choose_row(int row) {
     if (row < 0 || row >= static_cast<int>(poller_.rows().size()) || handed_back_) return;
     if (poller_.in_turn()) {
@@ -206,7 +229,7 @@ bool TFobzor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TVdevices && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            choose_row(TVdevices->currentIndex().row());
+            choose_row(source_row(TVdevices->currentIndex()));
             return true;
         }
     }

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSortFilterProxyModel;
 class QTableView;
 class OverviewModel;
 
@@ -37,6 +38,7 @@ public:
     QPushButton* Bpusk = nullptr;
     QCheckBox* CHkeys = nullptr;
     QPushButton* Bsave = nullptr;
+    QPushButton* Breset = nullptr;
     QTableView* TVdevices = nullptr;
     QLabel* Lstatus = nullptr;
 
@@ -51,6 +53,9 @@ private:
     void round_finished();
     void port_failed(const QString& text);
     void save_clicked();
+    void reset_counters();
+    // The row of the poller's rows that a table index shows.
+    int source_row(const QModelIndex& index) const;
     void csv_write_failed(const QString& text);
     // Gives the line back to the main window: its link settings and device
     // state as they were, the port at its speed, its polling.
@@ -64,6 +69,7 @@ private:
     bool handed_back_ = false;
     LinePoller poller_;
     OverviewModel* model_ = nullptr;
+    QSortFilterProxyModel* sorted_ = nullptr;  // what the table shows: the rows in the order the user sorts them
     ReadingsCsv csv_{"файл обзора линии"};
     QString csv_failure_;  // the failed write told for the open file
     std::function<QString()> choose_csv_path_;

@@ -6,8 +6,10 @@
 #include <QPalette>
 #include <array>
 
+#include "formats/health_texts.h"
 #include "formats/number_texts.h"
 #include "link/speed_table.h"
+#include "protocol/line_health.h"
 
 namespace {
 const std::array<QString, OverviewModel::column_count> kHeaders = {
@@ -15,9 +17,13 @@ const std::array<QString, OverviewModel::column_count> kHeaders = {
     QStringLiteral("версия"),  QStringLiteral("%"),        QStringLiteral("значение"),
     QStringLiteral("ступень"), QStringLiteral("K1/K2"),    QStringLiteral("последний ответ"),
     QStringLiteral("сбоев"),   QStringLiteral("последний сбой"),
+    QStringLiteral("ответов, %"), QStringLiteral("нет ответа"), QStringLiteral("ошибок CRC"),
+    QStringLiteral("исключений"), QStringLiteral("прочих сбоев"), QStringLiteral("медиана, мс"),
+    QStringLiteral("95%, мс"),
 };
 
 const QString kLabelHint = QStringLiteral("название прибора: двойной щелчок или F2 — изменить");
+bool is_health_column(int column) { return column >= OverviewModel::valid_share && column < OverviewModel::column_count; }
 
 QString key_text(uint8_t closed) { return closed ? QStringLiteral("вкл") : QStringLiteral("выкл"); }
 }  // namespace
@@ -78,12 +84,15 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return cell_text(row, index.column());
+        case Qt::AccessibleTextRole:
+            return is_health_column(index.column()) ? health_text(row, index.column()) : cell_text(row, index.column());
+        case kSortRole: return sort_value(row, index.column());
         case Qt::ForegroundRole:
             if (row.silent) return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
             return {};
         case Qt::TextAlignmentRole:
-            if (index.column() == name || index.column() == version || index.column() == last_failure)
+            if (index.column() == name || index.column() == version || index.column() == last_failure ||
+                index.column() == other_failures)
                 return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         default: return {};
@@ -111,6 +120,59 @@ bool OverviewModel::setData(const QModelIndex& index, const QVariant& edited, in
     if (!save_label_(device, edited.toString().toStdString())) return false;
     emit dataChanged(index, index);
     return true;
+}
+
+QString OverviewModel::health_text(const OverviewRow& row, int column) const {
+    const DeviceHealth* d = health_ ? health_->device(row.address, speed_array[row.speed_code]) : nullptr;
+    if (!d) return {};
+    const ExchangeCounts& c = d->counts;
+    switch (column) {
+        case valid_share: return valid_percent_text(c);
+        case no_reply: return QString::number(c.no_reply);
+        case crc: return QString::number(c.crc);
+        case exceptions: return QString::number(c.exceptions);
+        case other_failures: return other_failures_text(c);
+        case median_reply: {
+            const ReplyTimeFigures f = d->times.figures();
+            return reply_ms_text(f.median_us, f.count);
+        }
+        case p95_reply: {
+            const ReplyTimeFigures f = d->times.figures();
+            return reply_ms_text(f.p95_us, f.count);
+        }
+        default: return {};
+    }
+}
+
+QVariant OverviewModel::sort_value(const OverviewRow& row, int column) const {
+    switch (column) {
+        case label: return label_text(row);
+        case address: return row.address;
+        case speed: return speed_array[row.speed_code];
+        case failures: return row.failures;
+        case last_answer:
+            return row.last_answer ? QVariant::fromValue<qint64>(row.last_answer->time_since_epoch().count()) : QVariant(0);
+        default: break;
+    }
+    if (!is_health_column(column)) return cell_text(row, column);
+    const DeviceHealth* d = health_ ? health_->device(row.address, speed_array[row.speed_code]) : nullptr;
+    if (!d) return -1;
+    const ExchangeCounts& c = d->counts;
+    switch (column) {
+        case valid_share: return valid_percent(c);
+        case no_reply: return QVariant::fromValue<qulonglong>(c.no_reply);
+        case crc: return QVariant::fromValue<qulonglong>(c.crc);
+        case exceptions: return QVariant::fromValue<qulonglong>(c.exceptions);
+        case other_failures: return QVariant::fromValue<qulonglong>(c.other_failures());
+        case median_reply: return QVariant::fromValue<qlonglong>(d->times.figures().median_us);
+        case p95_reply: return QVariant::fromValue<qlonglong>(d->times.figures().p95_us);
+        default: return {};
+    }
+}
+
+void OverviewModel::health_changed() {
+    if (rowCount() == 0) return;
+    emit dataChanged(index(0, valid_share), index(rowCount() - 1, column_count - 1));
 }
 
 void OverviewModel::row_changed(int row) {
