@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "mqtt/broker_url.h"
+
 // What a verb's command line asks for. Unset options take the settings
 // file's values.
 enum class Verb { read, scan, watch, set };
@@ -23,6 +25,10 @@ struct CliOptions {
     std::optional<int32_t> period;  // watch, seconds
     std::optional<unsigned> count;  // watch, rounds
     std::optional<uint8_t> resistance, brightness, mode, new_address;  // set
+    // watch: publishing to an MQTT broker
+    std::optional<BrokerAddress> mqtt;
+    std::string mqtt_password_file, mqtt_ca, mqtt_client_id;
+    std::optional<std::string> ha_discovery;  // the discovery prefix
 };
 
 // The verb a program argument names, if it is one.

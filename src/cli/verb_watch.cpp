@@ -7,10 +7,12 @@
 #include "cli/device_record.h"
 #include "cli/output.h"
 #include "cli/reading_view.h"
+#include "cli/watch_publishing.h"
 #include "link/speed_table.h"
 #include "protocol/result_codes.h"
 #include "protocol/core.h"
 #include "session/activation.h"
+#include "session/device_reads.h"
 #include "session/polling_tick.h"
 #include "session/readings_row.h"
 #include "session/searches.h"
@@ -53,19 +55,25 @@ public:
         if (options.csv) output_.line(csv_line(readings_header()));
     }
 
-    void reading(const TDeviceState& dev, uint8_t address, uint32_t baud, const ReadingView& view) {
+    // Returns the reading as the watch's JSON has it, whatever the output.
+    Record reading(const TDeviceState& dev, uint8_t address, uint32_t baud, const ReadingView& view) {
         const auto now = std::chrono::system_clock::now();
+        Record record = reading_record(dev, address, baud, view.name, view.version, view.display, now);
+        // A watch reads no name or version: their columns are left out.
+        record.erase(record.begin() + 2, record.begin() + 4);
         if (options_.csv) {
             output_.line(csv_line(readings_row(dev, address, rfc3339(now))));
-            return;
+            return record;
         }
-        Record record = reading_record(dev, address, baud, view.name, view.version, view.display, now);
-        // A watch reads no name or version: their columns are left out. The
-        // table keeps one column per number; JSON keeps the groups too.
-        record.erase(record.begin() + 2, record.begin() + 4);
-        if (!options_.json)
-            std::erase_if(record, [](const Field& f) { return f.kind == Field::Kind::object || f.key == "display"; });
-        output_.row(record);
+        if (options_.json) {
+            output_.row(record);
+            return record;
+        }
+        // The table keeps one column per number; JSON keeps the groups too.
+        Record row = record;
+        std::erase_if(row, [](const Field& f) { return f.kind == Field::Kind::object || f.key == "display"; });
+        output_.row(row);
+        return record;
     }
 
     void failure(uint8_t address, uint8_t code) {
@@ -83,6 +91,22 @@ private:
     const CliOptions& options_;
     Output output_;
 };
+
+// The device's own name and version for its discovery configs, read once
+// when it first answers; the line's next exchange waits for these two only.
+void publish_discovery(CliSession& session, uint8_t address, WatchPublishing& publishing) {
+    ReadingView named;
+    read_name(session.ex, address, named);
+    read_version(session.ex, address, named);
+    const auto text = [](const std::optional<std::string>& t) { return t ? std::optional(device_text(*t)) : std::nullopt; };
+    publishing.discovery(address, std::nullopt, text(named.name), text(named.version));
+}
+
+// The line as the topics name it: the port the command line gave, else
+// the settings file's COM1 or COM2.
+std::string line_name(const CliOptions& options, const CliSession& session) {
+    return options.port ? *options.port : session.core.settings.Com_port;
+}
 }  // namespace
 
 int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
@@ -95,6 +119,17 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
         options.addresses.empty() ? std::vector<uint8_t>{session.core.settings.sysnum} : options.addresses;
     const auto period = std::chrono::seconds(options.period.value_or(session.core.settings.period));
     uint32_t port_baud = session.core.settings.baud;
+    std::optional<WatchPublishing> publishing;
+    if (options.mqtt) {
+        publishing.emplace(options, line_name(options, session));
+        if (!publishing->start(error)) {
+            print_error_line(error);
+            return cli_status::bad_command_line;
+        }
+    }
+    const auto refused = [&] { return publishing && publishing->refused(); };
+
+    if (refused()) return cli_status::port_failed;
     try {
         find_speeds(options, session, addresses, port_baud);
     } catch (const SearchAborted&) {
@@ -107,6 +142,7 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
         const auto round_start = Clock::now();
         for (const uint8_t address : addresses) {
             if (session.signals.signalled()) return session.signals.exit_status();
+            if (refused()) return cli_status::port_failed;
             if (!set_speed_for(session, address, port_baud)) {
                 print_error_line("порт " + session.port_text() + " не открывается");
                 return cli_status::port_failed;
@@ -118,8 +154,12 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
             if (view.silent || !view.query_succeeded) {
                 any_failed = true;
                 readings.failure(address, session.checks.first_failure());
+                if (publishing) publishing->failure(address);
             } else {
-                readings.reading(session.core.dev, address, session.core.settings.baud, view);
+                const Record record = readings.reading(session.core.dev, address, session.core.settings.baud, view);
+                if (!publishing) continue;
+                if (publishing->wants_discovery(address)) publish_discovery(session, address, *publishing);
+                publishing->reading(address, json_line(record));
             }
         }
         if (options.count && round + 1 == *options.count) break;
@@ -127,5 +167,6 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
         if (left.count() > 0 && !session.signals.wait_ms(static_cast<unsigned>(left.count()), true)) break;
     }
     if (session.signals.signalled()) return session.signals.exit_status();
+    if (refused()) return cli_status::port_failed;
     return any_failed ? cli_status::device_failed : cli_status::done;
 }
