@@ -89,7 +89,10 @@ void MqttPublisher::finish(std::chrono::milliseconds drain_wait) {
             return !connected_ || refused_ || (queue_.empty() && unacknowledged_ == 0);
         });
     }
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);  // a wait between its check and its sleep still sees it
+        stopping_ = true;
+    }
     wake();
     changed_.notify_all();
     thread_.join();
@@ -145,7 +148,10 @@ void MqttPublisher::serve_connection() {
         if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
         if (refused_) break;
         if (rc != MOSQ_ERR_SUCCESS) {
-            connected_ = false;
+            {
+                std::lock_guard lock(mutex_);
+                connected_ = false;
+            }
             changed_.notify_all();
             went_down(rc == MOSQ_ERR_CONN_LOST ? "связь потеряна" : library_error(rc));
             return;

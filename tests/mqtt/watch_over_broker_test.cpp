@@ -170,9 +170,12 @@ TEST(MqttWatch, ReadingsOfABrokerOutageArriveInOrderAfterTheReconnect) {
     Messages states;
     for (const auto& m : subscriber.messages())
         if (m.topic.size() > 6 && m.topic.substr(m.topic.size() - 6) == "/state") states.push_back(m);
-    // QoS 1 may deliver a message twice; each reading once is what counts.
-    std::vector<std::string> received = payloads(states);
-    received.erase(std::unique(received.begin(), received.end()), received.end());
+    // QoS 1 may deliver a message again after a reconnect; each reading's
+    // first arrival is what counts (its time and address make it unique).
+    std::vector<std::string> received;
+    std::set<std::string> seen;
+    for (const std::string& p : payloads(states))
+        if (seen.insert(p).second) received.push_back(p);
     const std::vector<std::string> printed = watch.out_lines();
     EXPECT_EQ(received, printed);
     EXPECT_EQ(count_of(watch.err(), "недоступен"), 1u) << watch.err();
