@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -76,10 +77,8 @@ TEST(MqttWatch, PublishesEachReadingAsPrintedWithAvailabilityAndTheLinesStatus) 
     EXPECT_EQ(payloads(subscriber.on(base + "/status")), (std::vector<std::string>{"online", "offline"}));
     std::set<std::string> topics;
     for (const auto& m : subscriber.messages()) topics.insert(m.topic);
-    EXPECT_EQ(topics.size(), 7u);  // nothing else was published
-    EXPECT_EQ(watch.err(), "torem: адрес 9: не дождались ответа\n"
-                           "torem: адрес 9: не дождались ответа\n"
-                           "torem: адрес 9: не дождались ответа\n");
+    EXPECT_EQ(topics.size(), 6u);  // nothing else was published
+    EXPECT_EQ(watch.err(), "");  // JSON holds the silent address's code
 }
 
 // A subscriber that comes later gets the retained discovery configs: six a
@@ -96,33 +95,52 @@ TEST(MqttWatch, DiscoveryConfigsAreRetainedAndNameTheDevicesTopics) {
     const Messages configs = late.messages();
     ASSERT_EQ(configs.size(), 12u);
     const std::string line = line_of(sim);
-    struct Expected {
-        std::string topic, state_topic, name, version, template_;
-    };
-    const std::string id5 = "torem_" + line + "_5", id7 = "torem_" + line + "_7";
-    const std::vector<Expected> expected = {
-        {"homeassistant/sensor/" + id5 + "_percent/config", "torem/" + line + "/5/state", "TOREM5", "V1.02 demo",
-         "{{ value_json.percent }}"},
-        {"homeassistant/binary_sensor/" + id5 + "_K1/config", "torem/" + line + "/5/state", "TOREM5", "V1.02 demo",
-         "{{ value_json['keys']['K1'] }}"},
-        {"homeassistant/sensor/" + id7 + "_pulses/config", "torem/" + line + "/7/state", "TOREM7", "V2.00",
-         "{{ value_json.pulses }}"},
-    };
-    for (const Expected& e : expected) {
-        const auto m = std::find_if(configs.begin(), configs.end(), [&](const auto& c) { return c.topic == e.topic; });
-        ASSERT_NE(m, configs.end()) << e.topic;
-        EXPECT_TRUE(m->retained);
-        EXPECT_EQ(json_value(m->payload, "o['state_topic'], o['device']['name'], o['device']['sw_version'], "
-                                         "o['value_template'], [a['topic'] for a in o['availability']], sep='|'"),
-                  e.state_topic + "|" + e.name + "|" + e.version + "|" + e.template_ + "|['torem/" + line +
-                      "/status', '" + e.state_topic.substr(0, e.state_topic.size() - 5) + "availability']");
+    // Every config's fields as one line, in one python3 run.
+    std::map<std::string, std::string> by_topic;
+    for (const auto& c : configs) {
+        EXPECT_TRUE(c.retained) << c.topic;
+        by_topic[c.topic] = c.payload;
     }
-    for (const auto& c : configs) EXPECT_TRUE(json_lines_parse(c.payload + "\n")) << c.payload;
-    const std::string sensor = std::find_if(configs.begin(), configs.end(), [&](const auto& c) {
-                                   return c.topic == "homeassistant/sensor/" + id5 + "_value/config";
-                               })->payload;
-    EXPECT_EQ(json_value(sensor, "o['unit_of_measurement'], o['state_class'], o['device']['identifiers'], o['unique_id']"),
-              "Ω measurement ['" + id5 + "'] " + id5 + "_value");
+    std::string array = "[";
+    for (const auto& [topic, payload] : by_topic) array += (array.size() > 1 ? "," : "") + payload;
+    const std::string fields = json_value(
+        array + "]",
+        "\"\\n\".join(\"|\".join([c[\"state_topic\"], c[\"device\"][\"name\"], c[\"device\"][\"sw_version\"], "
+        "c[\"value_template\"], c.get(\"unit_of_measurement\", \"-\"), c.get(\"state_class\", \"-\"), "
+        "c.get(\"payload_on\", \"-\"), c[\"unique_id\"], c[\"device\"][\"identifiers\"][0], "
+        "\",\".join(a[\"topic\"] for a in c[\"availability\"])]) for c in o)");
+
+    struct Entity {
+        std::string component, key, value_template, unit, state_class, payload_on;
+    };
+    const std::vector<Entity> entities = {
+        {"binary_sensor", "K1", "{{ value_json['keys']['K1'] }}", "-", "-", "1"},
+        {"binary_sensor", "K2", "{{ value_json['keys']['K2'] }}", "-", "-", "1"},
+        {"sensor", "percent", "{{ value_json.percent }}", "%", "measurement", "-"},
+        {"sensor", "pulses", "{{ value_json.pulses }}", "-", "measurement", "-"},
+        {"sensor", "step", "{{ value_json.step }}", "-", "measurement", "-"},
+        {"sensor", "value", "{{ value_json.value }}", "Ω", "measurement", "-"},
+    };
+    struct Device {
+        std::string address, name, version;
+    };
+    std::map<std::string, std::string> expected;  // topic -> fields, in the same order as by_topic
+    for (const Device& d : {Device{"5", "TOREM5", "V1.02 demo"}, Device{"7", "TOREM7", "V2.00"}})
+        for (const Entity& e : entities) {
+            const std::string id = "torem_" + line + "_" + d.address;
+            const std::string device_topic = "torem/" + line + "/" + d.address;
+            expected["homeassistant/" + e.component + "/" + id + "_" + e.key + "/config"] =
+                device_topic + "/state|" + d.name + "|" + d.version + "|" + e.value_template + "|" + e.unit + "|" +
+                e.state_class + "|" + e.payload_on + "|" + id + "_" + e.key + "|" + id + "|torem/" + line +
+                "/status," + device_topic + "/availability";
+        }
+    std::string expected_fields;
+    for (const auto& [topic, text] : expected) expected_fields += (expected_fields.empty() ? "" : "\n") + text;
+    EXPECT_EQ(fields, expected_fields);
+    std::vector<std::string> topics, expected_topics;
+    for (const auto& [topic, payload] : by_topic) topics.push_back(topic);
+    for (const auto& [topic, text] : expected) expected_topics.push_back(topic);
+    EXPECT_EQ(topics, expected_topics);
 }
 
 // A killed process sends nothing more: the broker publishes its last will.
