@@ -7,6 +7,7 @@ broker outage. It measures; it asserts nothing.
 
 Usage: bench/mqtt_bench.py BUILD_DIR [SECONDS, default 600] [OUTAGE_START OUTAGE_SECONDS, default 240 60]
 """
+import atexit
 import datetime
 import os
 import signal
@@ -22,9 +23,18 @@ build = sys.argv[1]
 seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 600
 outage_start = int(sys.argv[3]) if len(sys.argv) > 3 else 240
 outage_seconds = int(sys.argv[4]) if len(sys.argv) > 4 else 60
-tool, sim_tool = f"{build}/torem", f"{build}/sim/torem-sim"
-devices = ["addr=3,baud=9600,name=TOREM3", "addr=7,baud=9600,name=TOREM7", "addr=12,baud=9600,name=TOREM12"]
+tool, sim_tool = f"{build}/torem", f"{build}/torem-sim"
+devices = ["addr=3,baud=9600,name=TOREM3", "addr=7,baud=9600,name=TOREM7", "addr=12,baud=9600,name=TORE12"]
 work = tempfile.mkdtemp(prefix="torem-mqtt-bench-")
+started = []  # every child, ended at exit whatever happens
+
+
+@atexit.register
+def end_children():
+    for p in started:
+        if p.poll() is None:
+            p.terminate()
+            p.wait()
 os.chmod(work, 0o777)
 
 
@@ -42,6 +52,7 @@ def start_sim(name):
     for d in devices:
         args += ["--device", d]
     p = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+    started.append(p)
     p.stdout.readline()  # "ready PATH"
     return p, link
 
@@ -54,6 +65,7 @@ with open(f"{work}/mosquitto.conf", "w") as f:
 def start_broker():
     p = subprocess.Popen(["/usr/sbin/mosquitto", "-c", f"{work}/mosquitto.conf"], stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
+    started.append(p)
     for _ in range(500):
         try:
             socket.create_connection(("127.0.0.1", port), 0.1).close()
@@ -67,6 +79,7 @@ broker = start_broker()
 arrivals = {}  # payload -> arrival time (s since the epoch)
 sub = subprocess.Popen(["mosquitto_sub", "-p", str(port), "-q", "1", "-c", "-i", "bench-sub", "-t", "torem/+/+/state",
                         "-F", "%U %p"], stdout=subprocess.PIPE, text=True)
+started.append(sub)
 
 
 def read_sub():
@@ -87,6 +100,7 @@ plain = subprocess.Popen([tool] + common + ["--port", link_plain], stdout=subpro
 published = subprocess.Popen([tool] + common + ["--port", link_mqtt, "--mqtt", f"mqtt://127.0.0.1:{port}"],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 outputs = {"plain": [], "mqtt": []}
+started += [plain, published]
 for name, p in (("plain", plain), ("mqtt", published)):
     threading.Thread(target=lambda n=name, q=p: [outputs[n].append(l) for l in q.stdout], daemon=True).start()
 
