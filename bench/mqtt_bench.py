@@ -59,7 +59,8 @@ def start_sim(name):
 
 port = free_port()
 with open(f"{work}/mosquitto.conf", "w") as f:
-    f.write(f"listener {port} 127.0.0.1\nallow_anonymous true\n")
+    # Sessions kept across the outage: the subscriber's queued readings survive the restart.
+    f.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence true\npersistence_location {work}/\n")
 
 
 def start_broker():
@@ -165,16 +166,19 @@ for line in outputs["mqtt"]:
     t = reading_time(payload)
     d = (arrivals[payload] - t) * 1000
     (delays_queued if outage[0] - 1 <= t - start <= outage[1] + 31 else delays_live).append(d)
-lost = sum(1 for l in outputs["mqtt"] if l.rstrip("\n") not in arrivals)
+readings = [l for l in outputs["mqtt"] if '"code"' not in l]  # a failed reading is no state
+lost = sum(1 for l in readings if l.rstrip("\n") not in arrivals)
 
 print(f"run {seconds} s, broker down from {outage[0]} s for {outage_seconds} s; 3 devices at 9600, period 1 s")
-print(f"readings printed: {len(outputs['mqtt'])} with --mqtt, {len(outputs['plain'])} without; "
-      f"not received by the subscriber: {lost}")
+failed = {n: sum('"code"' in l for l in outputs[n]) for n in outputs}
+print(f"lines printed: {len(outputs['mqtt'])} with --mqtt ({failed['mqtt']} failed readings), "
+      f"{len(outputs['plain'])} without ({failed['plain']} failed); readings not received by the subscriber: {lost}")
 print(f"delay reading -> subscriber, broker up: median {statistics.median(delays_live):.2f} ms, "
       f"p99 {pct(delays_live, 0.99):.2f} ms, max {max(delays_live):.2f} ms over {len(delays_live)} "
       "(reading times have 1 ms resolution)")
 if delays_queued:
-    print(f"readings of the outage: {len(delays_queued)}, delivered {max(delays_queued) / 1000:.1f} s after reading at most")
+    print(f"readings around the outage: {len(delays_queued)}, delivered {max(delays_queued) / 1000:.1f} s after "
+          "reading at most")
 for name in ("plain", "mqtt"):
     periods, spans = rounds(outputs[name])
     print(f"{name:6s} round period median {statistics.median(periods):.4f} s p99 {pct(periods, 0.99):.4f} s; "
