@@ -8,7 +8,7 @@
 TestSubscriber::TestSubscriber(int port, std::string filter, std::string id) : filter_(std::move(filter)) {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(id.c_str(), false, this);
-    mosquitto_connect_callback_set(mosq_, on_connect);
+    mosquitto_connect_with_flags_callback_set(mosq_, on_connect);
     mosquitto_subscribe_callback_set(mosq_, on_subscribe);
     mosquitto_message_callback_set(mosq_, on_message);
     mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
@@ -24,8 +24,12 @@ TestSubscriber::~TestSubscriber() {
     mosquitto_destroy(mosq_);
 }
 
-void TestSubscriber::on_connect(mosquitto* mosq, void* self, int rc) {
-    if (rc == 0) mosquitto_subscribe(mosq, nullptr, static_cast<TestSubscriber*>(self)->filter_.c_str(), 1);
+// A session the broker kept holds the subscription already: subscribing
+// again would bring the retained messages a second time.
+void TestSubscriber::on_connect(mosquitto* mosq, void* self, int rc, int flags) {
+    const bool session_present = flags & 1;
+    if (rc == 0 && !session_present)
+        mosquitto_subscribe(mosq, nullptr, static_cast<TestSubscriber*>(self)->filter_.c_str(), 1);
 }
 
 void TestSubscriber::on_subscribe(mosquitto*, void* self, int, int, const int*) {

@@ -32,7 +32,7 @@ public:
     bool subscribed() const;
 
 private:
-    static void on_connect(mosquitto*, void*, int);
+    static void on_connect(mosquitto*, void*, int, int);
     static void on_subscribe(mosquitto*, void*, int, int, const int*);
     static void on_message(mosquitto*, void*, const struct mosquitto_message*);
 
