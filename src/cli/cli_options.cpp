@@ -117,7 +117,29 @@ struct OptionRow {
     unsigned verbs;
     bool takes_value;
     Parse parse;  // flags get an empty value
+    const char* default_value = nullptr;  // a value that may be left out: this one then
 };
+
+Parse text_into(std::string CliOptions::*field, const char* what) {
+    return [=](CliOptions& o, const std::string& v) {
+        if (v.empty()) return std::string("пусто: задайте ") + what;
+        o.*field = v;
+        return std::string();
+    };
+}
+
+std::string parse_mqtt(CliOptions& o, const std::string& value) {
+    std::string error;
+    o.mqtt = parse_broker_url(value, error);
+    return error;
+}
+
+std::string parse_discovery_prefix(CliOptions& o, const std::string& value) {
+    if (value.empty() || value.find_first_of("#+") != std::string::npos || value.front() == '/' || value.back() == '/')
+        return "«" + value + "»: префикс без #, + и / по краям";
+    o.ha_discovery = value;
+    return {};
+}
 
 const std::vector<OptionRow>& option_table() {
     static const std::vector<OptionRow> rows = {
@@ -154,6 +176,11 @@ const std::vector<OptionRow>& option_table() {
         {"--modbus-tcp", kServe, true, parse_listen},
         {"--read-only", kServe, false, [](CliOptions& o, const std::string&) { o.read_only = true; return std::string(); }},
         {"--allow", kServe, true, [](CliOptions& o, const std::string& v) { return parse_address_list(o.allow, v, true); }},
+        {"--mqtt", kWatch, true, parse_mqtt},
+        {"--mqtt-password-file", kWatch, true, text_into(&CliOptions::mqtt_password_file, "имя файла")},
+        {"--mqtt-ca", kWatch, true, text_into(&CliOptions::mqtt_ca, "файл сертификатов CA")},
+        {"--mqtt-client-id", kWatch, true, text_into(&CliOptions::mqtt_client_id, "идентификатор клиента")},
+        {"--ha-discovery", kWatch, true, parse_discovery_prefix, "homeassistant"},
         {"--help", kEvery, false, [](CliOptions& o, const std::string&) { o.help = true; return std::string(); }},
     };
     return rows;
@@ -169,6 +196,9 @@ const OptionRow* find_option(const std::string& name, Verb verb) {
 std::string check_combination(const CliOptions& o) {
     if (o.json && o.csv) return "--json и --csv вместе: выберите один вывод";
     if (o.verb == Verb::scan && o.all && !o.addresses.empty()) return "--all и --address вместе: выберите один поиск";
+    if (!o.mqtt && (!o.mqtt_password_file.empty() || !o.mqtt_ca.empty() || !o.mqtt_client_id.empty() || o.ha_discovery))
+        return "параметры MQTT без --mqtt: задайте --mqtt URL";
+    if (o.mqtt && !o.mqtt->tls && !o.mqtt_ca.empty()) return "--mqtt-ca только с mqtts://";
     if (o.verb == Verb::set && !o.resistance && !o.brightness && !o.mode && !o.new_address)
         return "нечего записывать: задайте --resistance, --brightness, --mode или --new-address";
     return {};
@@ -209,6 +239,8 @@ std::optional<CliOptions> parse_verb_options(Verb verb, const std::vector<std::s
         if (row->takes_value) {
             if (equals != std::string::npos) {
                 value = word.substr(equals + 1);
+            } else if (row->default_value && (i + 1 == words.size() || words[i + 1].rfind("--", 0) == 0)) {
+                value = row->default_value;
             } else if (i + 1 < words.size()) {
                 value = words[++i];
             } else {
@@ -236,14 +268,15 @@ std::string verbs_summary() {
     return "Команды без окна (torem КОМАНДА --help: её параметры):\n"
            "  read   прочитать прибор: адрес, полный запрос, имя и версия\n"
            "  scan   найти приборы: номера на скорости (--speed), скорость номера (--address N), все (--all)\n"
-           "  watch  периодический полный запрос одного или нескольких приборов (--address 3,7,12)\n"
+           "  watch  периодический полный запрос одного или нескольких приборов (--address 3,7,12),\n"
+           "         с публикацией в брокер MQTT (--mqtt URL)\n"
            "  set    записать R, яркость, режим индикации или новый адрес и прочитать обратно\n"
            "  serve  отдать линию программам Modbus TCP (SCADA, Home Assistant, Node-RED): torem — её мастер\n"
            "Общие параметры: --port COM1|COM2|ПУТЬ|URL --speed 4800..115200 --parity none|even|odd\n"
            "  --stop 1|2 --address N --trace ФАЙЛ --json\n"
            "Коды выхода: 0 готово, 1 прибор не ответил или ответ не прошёл проверку, 2 ошибка в командной\n"
-           "  строке, 3 порт или шлюз не открывается (или занят другой программой), 4 адрес Modbus TCP не\n"
-           "  открывается, 130 прервано SIGINT, 143 завершено SIGTERM\n";
+           "  строке, 3 порт или шлюз не открывается (или занят другой программой) или брокер MQTT отказал\n"
+           "  во входе, 4 адрес Modbus TCP не открывается, 130 прервано SIGINT, 143 завершено SIGTERM\n";
 }
 
 std::string verb_usage(Verb verb) {
@@ -272,8 +305,16 @@ std::string verb_usage(Verb verb) {
                    common + "  --address N[,N...]         адреса приборов\n"
                             "  --period 1..300            период опроса, с (по умолчанию из файла настроек)\n"
                             "  --count N                  число кругов опроса (по умолчанию без конца)\n"
-                            "  --stats N                  статистика связи ещё и через каждые N кругов\n"
-                            "  --csv                      вывод в столбцах файла показаний (CSV)\n";
+                            "  --stats N                  статистика связи ещё и через каждые N кругов (с --mqtt\n"
+                            "                             и в темы ПРЕФИКС/ЛИНИЯ/АДРЕС/stats)\n"
+                            "  --csv                      вывод в столбцах файла показаний (CSV)\n"
+                            "  --mqtt URL                 публиковать показания: mqtt://[ИМЯ@]УЗЕЛ[:ПОРТ][/ПРЕФИКС],\n"
+                            "                             mqtts://… с TLS; пароль из --mqtt-password-file или\n"
+                            "                             переменной TOREM_MQTT_PASSWORD\n"
+                            "  --mqtt-password-file ФАЙЛ  пароль брокера: первая строка ФАЙЛА\n"
+                            "  --mqtt-ca ФАЙЛ             сертификаты CA для mqtts:// (по умолчанию системные)\n"
+                            "  --mqtt-client-id ИД        идентификатор клиента (по умолчанию torem-УЗЕЛ-ЛИНИЯ)\n"
+                            "  --ha-discovery [ПРЕФИКС]   настройки обнаружения Home Assistant (homeassistant)\n";
         case Verb::set:
             return "Использование: torem set [--address N] ЗНАЧЕНИЯ [параметры]\n"
                    "Записывает значения, читает их обратно и печатает было → стало.\n" +

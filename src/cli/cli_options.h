@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "mqtt/broker_url.h"
+
 // What a verb's command line asks for. Unset options take the settings
 // file's values.
 enum class Verb { read, scan, watch, set, serve };
@@ -27,6 +29,10 @@ struct CliOptions {
     std::string modbus_tcp = "127.0.0.1:1502";  // serve: [ADDR:]PORT
     bool read_only = false;                     // serve: writes refused
     std::vector<uint8_t> allow;                 // serve: the units served, empty = all
+    // watch: publishing to an MQTT broker
+    std::optional<BrokerAddress> mqtt;
+    std::string mqtt_password_file, mqtt_ca, mqtt_client_id;
+    std::optional<std::string> ha_discovery;  // the discovery prefix
 };
 
 // The verb a program argument names, if it is one.

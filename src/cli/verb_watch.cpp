@@ -10,10 +10,12 @@
 #include "cli/health_record.h"
 #include "cli/output.h"
 #include "cli/reading_view.h"
+#include "cli/watch_publishing.h"
 #include "link/speed_table.h"
 #include "protocol/result_codes.h"
 #include "protocol/core.h"
 #include "session/activation.h"
+#include "session/device_reads.h"
 #include "session/polling_tick.h"
 #include "session/readings_row.h"
 #include "session/searches.h"
@@ -54,8 +56,8 @@ void find_speeds(const CliOptions& options, CliSession& session, const std::vect
 // --csv they go to stderr, so that stdout stays one CSV file.
 class Statistics {
 public:
-    Statistics(const CliOptions& options, Core& core, std::FILE* out)
-        : options_(options), core_(core), out_(options.csv ? stderr : out) {}
+    Statistics(const CliOptions& options, Core& core, std::FILE* out, WatchPublishing* publishing)
+        : options_(options), core_(core), out_(options.csv ? stderr : out), publishing_(publishing) {}
 
     void round_done(unsigned rounds) {
         if (options_.stats_every && rounds % *options_.stats_every == 0) print();
@@ -72,7 +74,11 @@ private:
         Output output(out_, options_.json);
         const int64_t now_us = core_.link.now_us();
         const auto now = std::chrono::system_clock::now();
-        for (const DeviceHealth* d : core_.health.devices()) output.row(device_health_record(*d, now_us, now));
+        for (const DeviceHealth* d : core_.health.devices()) {
+            const Record record = device_health_record(*d, now_us, now);
+            output.row(record);
+            if (publishing_) publishing_->publish_stats(d->address, json_line(record));
+        }
         output.row(line_health_record(core_.health.line(), now_us, now));
         std::fflush(out_);
     }
@@ -81,6 +87,7 @@ private:
     Core& core_;
     std::FILE* out_;
     std::optional<uint64_t> printed_requests_;
+    WatchPublishing* publishing_;  // null without --mqtt
 };
 
 class Readings {
@@ -90,20 +97,26 @@ public:
         if (options.csv) output_.line(csv_line(readings_header()));
     }
 
-    void reading(const TDeviceState& dev, uint8_t address, uint32_t baud, const ReadingView& view) {
+    // The reading as printed, and as its JSON object for the broker.
+    Record reading(const TDeviceState& dev, uint8_t address, uint32_t baud, const ReadingView& view) {
         const auto now = std::chrono::system_clock::now();
-        if (options_.csv) {
-            output_.line(csv_line(readings_row(dev, address, rfc3339(now))));
-            return;
-        }
         Record record = reading_record(dev, address, baud, view.name, view.version, view.display, now);
-        // A watch reads no name or version: their columns are left out. The
-        // table keeps one column per number; JSON keeps the groups too.
+        // A watch reads no name or version: their columns are left out.
         record.erase(record.begin() + 2, record.begin() + 4);
         add_label(record, labels_, address);
-        if (!options_.json)
-            std::erase_if(record, [](const Field& f) { return f.kind == Field::Kind::object || f.key == "display"; });
-        output_.row(record);
+        if (options_.csv) {
+            output_.line(csv_line(readings_row(dev, address, rfc3339(now))));
+            return record;
+        }
+        if (options_.json) {
+            output_.row(record);
+            return record;
+        }
+        // The table keeps one column per number; JSON keeps the groups too.
+        Record row = record;
+        std::erase_if(row, [](const Field& f) { return f.kind == Field::Kind::object || f.key == "display"; });
+        output_.row(row);
+        return record;
     }
 
     void failure(uint8_t address, uint8_t code) {
@@ -124,15 +137,38 @@ private:
     const DeviceLabels& labels_;
     Output output_;
 };
-// The rounds until --count, a signal or a port that fails.
+
+// The device's own name and version for its discovery configs, read once
+// when it first answers; the line's next exchange waits for these two only.
+// The user's name for it, when the settings file has one, names it first.
+void publish_discovery(CliSession& session, uint8_t address, WatchPublishing& publishing) {
+    ReadingView named;
+    read_name(session.ex, address, named);
+    read_version(session.ex, address, named);
+    const auto text = [](const std::optional<std::string>& t) { return t ? std::optional(device_text(*t)) : std::nullopt; };
+    const std::string label = label_or(session.labels, address, "");
+    publishing.discovery(address, label.empty() ? std::nullopt : std::optional(label), text(named.name),
+                         text(named.version));
+}
+
+// The line as the topics name it: the port the command line gave, else
+// the settings file's COM1 or COM2.
+std::string line_name(const CliOptions& options, const CliSession& session) {
+    return options.port ? *options.port : session.core.settings.Com_port;
+}
+
+// The rounds until --count, a signal, a port that fails or a broker that
+// refuses the login.
 int watch_rounds(const CliOptions& options, CliSession& session, const std::vector<uint8_t>& addresses,
-                 uint32_t& port_baud, Readings& readings, Statistics& statistics) {
+                 uint32_t& port_baud, Readings& readings, Statistics& statistics, WatchPublishing* publishing) {
+    const auto refused = [&] { return publishing && publishing->refused(); };
     const auto period = std::chrono::seconds(options.period.value_or(session.core.settings.period));
     bool any_failed = false;
     for (unsigned round = 0; !options.count || round < *options.count; ++round) {
         const auto round_start = Clock::now();
         for (const uint8_t address : addresses) {
             if (session.signals.signalled()) return session.signals.exit_status();
+            if (refused()) return cli_status::port_failed;
             if (!set_speed_for(session, address, port_baud)) {
                 print_error_line("порт " + session.port_text() + " не открывается");
                 return cli_status::port_failed;
@@ -144,8 +180,12 @@ int watch_rounds(const CliOptions& options, CliSession& session, const std::vect
             if (view.silent || !view.query_succeeded) {
                 any_failed = true;
                 readings.failure(address, session.checks.first_failure());
+                if (publishing) publishing->failure(address);
             } else {
-                readings.reading(session.core.dev, address, session.core.settings.baud, view);
+                const Record record = readings.reading(session.core.dev, address, session.core.settings.baud, view);
+                if (!publishing) continue;
+                if (publishing->wants_discovery(address)) publish_discovery(session, address, *publishing);
+                publishing->reading(address, json_line(record));
             }
         }
         statistics.round_done(round + 1);
@@ -154,6 +194,7 @@ int watch_rounds(const CliOptions& options, CliSession& session, const std::vect
         if (left.count() > 0 && !session.signals.wait_ms(static_cast<unsigned>(left.count()), true)) break;
     }
     if (session.signals.signalled()) return session.signals.exit_status();
+    if (refused()) return cli_status::port_failed;
     return any_failed ? cli_status::device_failed : cli_status::done;
 }
 }  // namespace
@@ -167,15 +208,25 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
     const std::vector<uint8_t> addresses =
         options.addresses.empty() ? std::vector<uint8_t>{session.core.settings.sysnum} : options.addresses;
     uint32_t port_baud = session.core.settings.baud;
+    std::optional<WatchPublishing> publishing;
+    if (options.mqtt) {
+        publishing.emplace(options, line_name(options, session));
+        if (!publishing->start(error)) {
+            print_error_line(error);
+            return cli_status::bad_command_line;
+        }
+        if (publishing->refused()) return cli_status::port_failed;
+    }
     try {
         find_speeds(options, session, addresses, port_baud);
     } catch (const SearchAborted&) {
         return session.signals.exit_status();
     }
 
+    WatchPublishing* publisher = publishing ? &*publishing : nullptr;
     Readings readings(options, session.labels, out);
-    Statistics statistics(options, session.core, out);
-    const int status = watch_rounds(options, session, addresses, port_baud, readings, statistics);
+    Statistics statistics(options, session.core, out, publisher);
+    const int status = watch_rounds(options, session, addresses, port_baud, readings, statistics, publisher);
     statistics.ended();
     return status;
 }

@@ -56,7 +56,8 @@ std::string python(const std::string& program, const std::string& input) {
 }
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args, bool empty_environment, const std::string& settings_ini) {
+CliProcess::CliProcess(const std::vector<std::string>& args, bool empty_environment, const std::string& settings_ini,
+                       const std::vector<std::string>& extra_environment) {
     char dir[] = "/tmp/torem-cli-XXXXXX";
     if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
     dir_ = dir;
@@ -68,6 +69,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, bool empty_environm
     const std::string home = "HOME=" + dir_;
     std::vector<const char*> envp;
     if (!empty_environment) envp = {config.c_str(), home.c_str(), "LANG=C.UTF-8"};
+    for (const std::string& e : extra_environment) envp.push_back(e.c_str());
     envp.push_back(nullptr);
     const std::string out_path = dir_ + "/out", err_path = dir_ + "/err";
     pid_ = ::fork();

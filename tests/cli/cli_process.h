@@ -12,13 +12,15 @@ public:
     // Starts `torem args...`. With empty_environment the program gets no
     // environment at all, as under `env -i`.
     // A settings_ini given is written, in Windows-1251, as the settings file first.
+    // extra_environment: "NAME=value" entries added to the program's environment.
     explicit CliProcess(const std::vector<std::string>& args, bool empty_environment = false,
-                        const std::string& settings_ini = {});
+                        const std::string& settings_ini = {}, const std::vector<std::string>& extra_environment = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
 
     void signal(int signo) const;
+    pid_t pid() const { return pid_; }
     // The exit status, 128 + the signal's number when a signal ended it, -1
     // when it did not end in time (it is then killed).
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));

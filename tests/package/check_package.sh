@@ -24,6 +24,8 @@ expected=(
   ./usr/share/man/man1/torem-sim.1
   ./usr/share/doc/torem/copyright
   ./usr/share/bash-completion/completions/torem
+  ./usr/lib/systemd/system/torem-watch@.service
+  ./usr/share/doc/torem/examples/watch-example.conf
 )
 if [[ -f $source_dir/help/torem.hlp ]]; then expected+=(./usr/share/torem/torem.hlp); fi
 for f in "${expected[@]}"; do
@@ -31,7 +33,7 @@ for f in "${expected[@]}"; do
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libqt6widgets6 libqt6svg6 qt6-translations-l10n; do
+for lib in libc6 libqt6widgets6 libqt6svg6 qt6-translations-l10n libmosquitto1; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
@@ -47,6 +49,12 @@ grep -q -- "  scan " <<<"$help" || fail "torem --help does not list the commands
 bash -n "$root/usr/share/bash-completion/completions/torem" || fail "the bash completion does not parse"
 "$root/usr/bin/torem" --version | grep -qx "torem $(dpkg-deb -f "$deb" Version)" || fail "torem --version differs from the package"
 "$root/usr/bin/torem-sim" --help >/dev/null || fail "torem-sim --help failed"
+
+unit=$root/usr/lib/systemd/system/torem-watch@.service
+for line in "EnvironmentFile=/etc/torem/watch-%i.conf" "SupplementaryGroups=dialout" "Restart=on-failure" \
+  "NoNewPrivileges=yes" "ProtectSystem=strict" "ProtectHome=yes" "PrivateTmp=yes"; do
+  grep -qx -- "$line" "$unit" || fail "torem-watch@.service lacks $line"
+done
 
 desktop-file-validate "$root/usr/share/applications/torem.desktop" || fail "desktop entry does not validate"
 if command -v man >/dev/null; then
