@@ -106,14 +106,18 @@ TEST_F(BusyGuard, AModalBoxOpenedByTheOperationTakesItsInput) {
 
 // Real mouse presses and releases on the window, made while polling ticks
 // run at 9600 bit/s: each click reads its group once its tick has ended, in
-// the order made, and no read of a click falls inside a tick.
+// the order made, before the next tick, and no read of a click falls inside
+// a tick.
 TEST(BusyGuardPolling, ClicksMadeInsideTicksAreReadAfterTheTickInOrder) {
     SimProcess sim({"--device", "addr=5,baud=9600"});
     ConfigDir config;
     config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=9600\r\nПЕРИОД ОПРОСА=1\r\n");
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
-    glav.set_polling_second_ms(250);  // ticks 500 ms apart, each well under that
+    // Ticks due 50 ms apart, each far longer than that: the next one is
+    // always due when one ends, and the clicks held back during it still
+    // come first.
+    glav.set_polling_second_ms(50);
     ASSERT_TRUE(run.show_and_wait(1));
     BusyInputGuard& guard = run.program->guard();
     TReadingsPage& page = *glav.TabSheet1;

@@ -9,17 +9,21 @@ bool LineArbiter::busy() const { return guard_.busy(); }
 
 bool LineArbiter::run_exclusive(const std::function<void()>& body) {
     if (guard_.busy()) return false;
-    guard_.begin(owner_);
-    // Whatever ends the handler, the window takes input again afterwards.
-    struct EndBusy {
-        BusyInputGuard& guard;
-        ~EndBusy() { guard.end(); }
-    } end_busy{guard_};
-    try {
-        body();
-    } catch (const SearchAborted&) {
-        // Key X: the whole action ends here, without a message.
+    {
+        guard_.begin(owner_);
+        // Whatever ends the handler, the window takes input again afterwards.
+        struct EndBusy {
+            BusyInputGuard& guard;
+            ~EndBusy() { guard.end(); }
+        } end_busy{guard_};
+        try {
+            body();
+        } catch (const SearchAborted&) {
+            // Key X: the whole action ends here, without a message.
+        }
     }
+    // After the input held back meanwhile has been handed back: what the
+    // user did during the handler comes before a tick that fell due in it.
     schedule_pending();
     return true;
 }
