@@ -1,5 +1,7 @@
 #include "cli/device_record.h"
 
+#include <algorithm>
+
 #include "protocol/result_codes.h"
 #include "session/readings_row.h"
 #include "codec/cp1251.h"
@@ -76,7 +78,9 @@ Record found_record(uint8_t address, uint32_t baud, const std::optional<std::str
 
 void add_label(Record& record, const DeviceLabels& labels, uint8_t address) {
     if (labels.empty()) return;
-    record.insert(record.begin() + (record.empty() ? 0 : 1), text_field("label", std::string(labels.label(address))));
+    // Right after the address, wherever the record has it.
+    const auto at = std::find_if(record.begin(), record.end(), [](const Field& f) { return f.key == "address"; });
+    record.insert(at == record.end() ? record.begin() : at + 1, text_field("label", std::string(labels.label(address))));
 }
 
 Record failure_record(uint8_t address, uint8_t code, std::chrono::system_clock::time_point when) {

@@ -56,28 +56,31 @@ void find_speeds(const CliOptions& options, CliSession& session, const std::vect
 // --csv they go to stderr, so that stdout stays one CSV file.
 class Statistics {
 public:
-    Statistics(const CliOptions& options, Core& core, std::FILE* out, WatchPublishing* publishing)
-        : options_(options), core_(core), out_(options.csv ? stderr : out), publishing_(publishing) {}
+    Statistics(const CliOptions& options, Core& core, const DeviceLabels& labels, std::FILE* out,
+               WatchPublishing* publishing)
+        : options_(options), core_(core), labels_(labels), out_(options.csv ? stderr : out), publishing_(publishing) {}
 
     void round_done(unsigned rounds) {
-        if (options_.stats_every && rounds % *options_.stats_every == 0) print();
+        if (options_.stats_every && rounds % *options_.stats_every == 0) print(true);
     }
     // Once more at the end, unless nothing went over the line since they
     // were last printed.
     void ended() {
-        if (!printed_requests_ || *printed_requests_ != core_.health.line().counts.requests) print();
+        if (!printed_requests_ || *printed_requests_ != core_.health.line().counts.requests) print(false);
     }
 
 private:
-    void print() {
+    // The broker gets them every N rounds only, not from a run that ends.
+    void print(bool publish) {
         printed_requests_ = core_.health.line().counts.requests;
         Output output(out_, options_.json);
         const int64_t now_us = core_.link.now_us();
         const auto now = std::chrono::system_clock::now();
         for (const DeviceHealth* d : core_.health.devices()) {
-            const Record record = device_health_record(*d, now_us, now);
+            Record record = device_health_record(*d, now_us, now);
+            add_label(record, labels_, d->address);
             output.row(record);
-            if (publishing_) publishing_->publish_stats(d->address, json_line(record));
+            if (publish && publishing_) publishing_->publish_stats(d->address, json_line(record));
         }
         output.row(line_health_record(core_.health.line(), now_us, now));
         std::fflush(out_);
@@ -85,6 +88,7 @@ private:
 
     const CliOptions& options_;
     Core& core_;
+    const DeviceLabels& labels_;
     std::FILE* out_;
     std::optional<uint64_t> printed_requests_;
     WatchPublishing* publishing_;  // null without --mqtt
@@ -225,7 +229,7 @@ int run_watch(const CliOptions& options, CliSession& session, std::FILE* out) {
 
     WatchPublishing* publisher = publishing ? &*publishing : nullptr;
     Readings readings(options, session.labels, out);
-    Statistics statistics(options, session.core, out, publisher);
+    Statistics statistics(options, session.core, session.labels, out, publisher);
     const int status = watch_rounds(options, session, addresses, port_baud, readings, statistics, publisher);
     statistics.ended();
     return status;

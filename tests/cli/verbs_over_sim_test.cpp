@@ -248,9 +248,10 @@ TEST(Labels, ReadScanAndWatchCarryTheNameTheUserGaveTheDevice) {
                      ini);
     EXPECT_EQ(watch.wait(), 1) << watch.err();
     const std::vector<std::string> lines = watch.out_lines();
-    ASSERT_EQ(lines.size(), 2u) << watch.out();
+    ASSERT_EQ(lines.size(), 5u) << watch.out();  // two readings, then the statistics of 5, 9 and the line
     EXPECT_EQ(json_value(lines[0], "o[\"address\"], o[\"label\"]"), "5 насос 3, щит 2");
     EXPECT_EQ(json_value(lines[1], "o[\"address\"], repr(o[\"label\"]), o[\"code\"]"), "9 '' 11");
+    EXPECT_EQ(json_value(lines[2], "o[\"stats\"], o[\"address\"], o[\"label\"]"), "device 5 насос 3, щит 2");
 }
 
 // No display, no D-Bus, no environment at all: the verbs need none.

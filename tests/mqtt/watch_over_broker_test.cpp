@@ -33,6 +33,15 @@ std::vector<std::string> watch_args(const SimProcess& sim, const std::string& ur
     return args;
 }
 
+// What a watch printed of its readings: the statistics it prints at its
+// end are not published.
+std::vector<std::string> readings_of(const CliProcess& watch) {
+    std::vector<std::string> readings;
+    for (const std::string& line : watch.out_lines())
+        if (line.rfind("{\"stats\":", 0) != 0) readings.push_back(line);
+    return readings;
+}
+
 std::vector<std::string> lines_with(const std::vector<std::string>& lines, const std::string& needle) {
     std::vector<std::string> found;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
@@ -65,7 +74,7 @@ TEST(MqttWatch, PublishesEachReadingAsPrintedWithAvailabilityAndTheLinesStatus) 
     EXPECT_EQ(watch.wait(), 1) << watch.err();  // address 9 is silent
     ASSERT_TRUE(subscriber.wait_until(has_on(base + "/status", "offline"))) << watch.err();
 
-    const std::vector<std::string> out = watch.out_lines();
+    const std::vector<std::string> out = readings_of(watch);
     ASSERT_EQ(out.size(), 9u) << watch.out();
     EXPECT_EQ(payloads(subscriber.on(base + "/5/state")), lines_with(out, "\"address\":5,\"speed\""));
     EXPECT_EQ(payloads(subscriber.on(base + "/7/state")), lines_with(out, "\"address\":7,\"speed\""));
@@ -79,6 +88,27 @@ TEST(MqttWatch, PublishesEachReadingAsPrintedWithAvailabilityAndTheLinesStatus) 
     for (const auto& m : subscriber.messages()) topics.insert(m.topic);
     EXPECT_EQ(topics.size(), 6u);  // nothing else was published
     EXPECT_EQ(watch.err(), "");  // JSON holds the silent address's code
+}
+
+// With --stats N each device's statistics go to its stats topic every N
+// rounds, as printed at that round; the ones printed at the end stay local.
+TEST(MqttWatch, StatisticsEveryNRoundsGoToEachDevicesStatsTopic) {
+    TestBroker broker;
+    SimProcess sim({"--device", kDevice5});
+    TestSubscriber subscriber(broker.port(), "torem/#");
+    const std::string base = "torem/" + line_of(sim);
+    CliProcess watch(watch_args(sim, broker.url(), "5,9", {"--count", "2", "--stats", "1"}));
+    EXPECT_EQ(watch.wait(), 1) << watch.err();
+    ASSERT_TRUE(subscriber.wait_until(has_on(base + "/status", "offline"))) << watch.err();
+
+    std::vector<std::string> printed;  // a device's statistics after rounds 1 and 2
+    for (const std::string& line : watch.out_lines())
+        if (line.rfind("{\"stats\":\"device\"", 0) == 0) printed.push_back(line);
+    ASSERT_EQ(printed.size(), 4u) << watch.out();  // 5 and 9 after each round; nothing new at the end
+    EXPECT_EQ(payloads(subscriber.on(base + "/5/stats")), lines_with(printed, "\"address\":5,"));
+    EXPECT_EQ(payloads(subscriber.on(base + "/9/stats")), lines_with(printed, "\"address\":9,"));
+    EXPECT_EQ(json_value(payloads(subscriber.on(base + "/9/stats")).back(), "o[\"requests\"], o[\"no_reply\"]"),
+              "2 2");
 }
 
 // A subscriber that comes later gets the retained discovery configs: six a
@@ -170,13 +200,13 @@ TEST(MqttWatch, ReadingsOfABrokerOutageArriveInOrderAfterTheReconnect) {
     CliProcess watch(watch_args(sim, broker.url(), "5,7"));
     ASSERT_TRUE(subscriber.wait_until([&](const Messages&) { return subscriber.on(base + "/5/state").size() >= 2; }));
     broker.stop();
-    const std::size_t printed_at_stop = watch.out_lines().size();
+    const std::size_t printed_at_stop = readings_of(watch).size();
     // Readings go on while the broker is away.
-    for (int i = 0; i < 1000 && watch.out_lines().size() < printed_at_stop + 8; ++i)
+    for (int i = 0; i < 1000 && readings_of(watch).size() < printed_at_stop + 8; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(watch.out_lines().size(), printed_at_stop + 8) << watch.err();
+    ASSERT_GE(readings_of(watch).size(), printed_at_stop + 8) << watch.err();
     broker.start();
-    const std::size_t printed_at_start = watch.out_lines().size();
+    const std::size_t printed_at_start = readings_of(watch).size();
     ASSERT_TRUE(subscriber.wait_until(
         [&](const Messages&) { return subscriber.on(base + "/7/state").size() >= printed_at_start / 2 + 2; },
         std::chrono::seconds(60)))
@@ -194,7 +224,7 @@ TEST(MqttWatch, ReadingsOfABrokerOutageArriveInOrderAfterTheReconnect) {
     std::set<std::string> seen;
     for (const std::string& p : payloads(states))
         if (seen.insert(p).second) received.push_back(p);
-    const std::vector<std::string> printed = watch.out_lines();
+    const std::vector<std::string> printed = readings_of(watch);
     EXPECT_EQ(received, printed);
     EXPECT_EQ(count_of(watch.err(), "недоступен"), 1u) << watch.err();
     EXPECT_EQ(count_of(watch.err(), "снова доступен"), 1u) << watch.err();
@@ -225,7 +255,7 @@ TEST(MqttWatch, APasswordFromAFileOrTheEnvironmentAndAWrongOneIsStatus3) {
         EXPECT_EQ(watch.wait(), c.status) << watch.err();
         if (c.status == 0) {
             EXPECT_EQ(watch.err(), "");
-            EXPECT_EQ(watch.out_lines().size(), 1u);
+            EXPECT_EQ(readings_of(watch).size(), 1u);
         } else {
             EXPECT_EQ(watch.err(), "torem: брокер MQTT " + broker.url() +
                                        " отказал во входе: неверное имя пользователя или пароль\n");
@@ -249,11 +279,11 @@ TEST(MqttWatch, MqttsWithTheTestsCaPublishesAndWithoutItTheLineGoesOn) {
         if (with_ca) more.insert(more.end(), {"--mqtt-ca", broker.ca_file()});
         CliProcess watch(watch_args(sim, url, "5", more));
         EXPECT_EQ(watch.wait(), 0) << watch.err();
-        EXPECT_EQ(watch.out_lines().size(), 2u);
+        EXPECT_EQ(readings_of(watch).size(), 2u);
         const std::string state = "torem/" + line_of(sim) + "/5/state";
         if (with_ca) {
             ASSERT_TRUE(subscriber.wait_until([&](const Messages&) { return subscriber.on(state).size() == 2; }));
-            EXPECT_EQ(payloads(subscriber.on(state)), watch.out_lines());
+            EXPECT_EQ(payloads(subscriber.on(state)), readings_of(watch));
             EXPECT_EQ(watch.err(), "");
         } else {
             EXPECT_EQ(count_of(watch.err(), "torem: брокер MQTT " + url + " недоступен ("), 1u) << watch.err();
