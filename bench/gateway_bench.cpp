@@ -85,10 +85,10 @@ int main() {
         Ser2netProcess gateway(sim.link_path(), speed + "n81");
         rows.push_back(measure("ser2net rfc2217", gateway.rfc2217_url(), baud));
         rows.push_back(measure("ser2net socket", gateway.raw_url(), baud));
-        if (baud == 9600) {
-            // ser2net's default: bytes held until the line is quiet, up to 20 ms.
-            Ser2netProcess holding(sim.link_path(), speed + "n81", Ser2netProcess::Bytes::held);
-            rows.push_back(measure("rfc2217, bytes held", holding.rfc2217_url(), baud));
+        {
+            // chardelay: false, each byte passed on as it comes off the line.
+            Ser2netProcess passing(sim.link_path(), speed + "n81", Ser2netProcess::Bytes::passed_on);
+            rows.push_back(measure("rfc2217, bytes passed on", passing.rfc2217_url(), baud));
         }
         LatencyProxy far_rfc2217(gateway.rfc2217_port(), std::chrono::milliseconds(20));
         rows.push_back(

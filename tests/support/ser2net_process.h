@@ -11,12 +11,12 @@
 class Ser2netProcess {
 public:
     // raw_line: the raw accepter's fixed line settings ("19200n81").
-    // As a Modbus gateway should be set up, ser2net passes each byte on as it
-    // comes off the line; held_bytes keeps its default instead, which holds
-    // them until two characters' time of silence (up to 20 ms).
-    enum class Bytes { passed_on, held };
+    // bytes: ser2net's default holds what it reads from the line until two
+    // characters' time of silence (up to 20 ms); passed_on (chardelay:
+    // false) sends each read on at once.
+    enum class Bytes { held, passed_on };
     explicit Ser2netProcess(const std::string& device_path, const std::string& raw_line = "9600n81",
-                            Bytes bytes = Bytes::passed_on);
+                            Bytes bytes = Bytes::held);
     ~Ser2netProcess();
     Ser2netProcess(const Ser2netProcess&) = delete;
     Ser2netProcess& operator=(const Ser2netProcess&) = delete;
