@@ -1,5 +1,7 @@
 #include "cli/record.h"
 
+#include "codec/json_text.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -36,27 +38,6 @@ Field object_field(std::string key, Record fields) {
 }
 
 namespace {
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 std::string real_text(double value) {
     if (value != value || value - value != 0) return "null";  // NaN and infinities have no JSON number
@@ -69,7 +50,7 @@ std::string json_value(const Field& f) {
     switch (f.kind) {
         case Field::Kind::integer: return std::to_string(f.integer);
         case Field::Kind::real: return real_text(f.real);
-        case Field::Kind::text: return json_string(f.text);
+        case Field::Kind::text: return json_text(f.text);
         case Field::Kind::object: return json_line(f.fields);
     }
     return "null";
@@ -80,7 +61,7 @@ std::string json_line(const Record& record) {
     std::string out = "{";
     for (const Field& f : record) {
         if (out.size() > 1) out += ",";
-        out += json_string(f.key) + ":" + json_value(f);
+        out += json_text(f.key) + ":" + json_value(f);
     }
     return out + "}";
 }

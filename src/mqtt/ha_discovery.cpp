@@ -1,6 +1,6 @@
 #include "mqtt/ha_discovery.h"
 
-#include <cstdio>
+#include "codec/json_text.h"
 
 namespace {
 struct Entity {
@@ -54,22 +54,6 @@ std::string entity_config(const Entity& e, const LineTopics& topics, const HaDev
 }
 }  // namespace
 
-std::string json_text(const std::string& text) {
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::vector<RetainedConfig> discovery_configs(const std::string& ha_prefix, const LineTopics& topics,
                                               const HaDevice& device) {

@@ -24,5 +24,3 @@ struct RetainedConfig {
 std::vector<RetainedConfig> discovery_configs(const std::string& ha_prefix, const LineTopics& topics,
                                               const HaDevice& device);
 
-// A JSON string literal of UTF-8 text.
-std::string json_text(const std::string& text);
