@@ -181,12 +181,12 @@ TEST_F(BusyGuard, SleepLastsItsTimeAndLetsTimersFire) {
     EXPECT_TRUE(fired);
 }
 
-// The short pauses around each frame (1 to 5 ms) end on the clock, not on
+// The short pauses around each frame (1 to 10 ms) end on the clock, not on
 // the event loop's next whole millisecond, and what waits for the event
 // loop is still handled during them.
 TEST_F(BusyGuard, ShortSleepsLastTheirTimeAndHandleWhatIsWaiting) {
     QtSleep sleep;
-    for (unsigned ms : {0u, 1u, 2u, 3u, 5u}) {
+    for (unsigned ms : {0u, 1u, 2u, 3u, 5u, 10u, 15u, 16u}) {
         SCOPED_TRACE(ms);
         bool handled = false;
         QTimer::singleShot(0, [&] { handled = true; });

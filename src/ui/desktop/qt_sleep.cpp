@@ -11,6 +11,11 @@ namespace {
 // The event loop's timers wake in whole milliseconds, up to one late; the
 // pause's last stretch is slept on the clock instead, so that it ends on time.
 constexpr unsigned kClockTailMs = 2;
+// A pause shorter than a screen refresh handles what is waiting and sleeps
+// the rest on the clock: a paint or a key that comes during it waits no
+// longer than the eye can tell, and an event loop of its own for each of
+// the frame's short pauses would cost more than the pause's work.
+constexpr unsigned kEventLoopFromMs = 16;
 
 timespec after_ms(unsigned ms) {
     timespec t{};
@@ -25,13 +30,13 @@ timespec after_ms(unsigned ms) {
 }
 }  // namespace
 
-// The pause waits in an event loop of its own: the window repaints and the
-// busy guard sees Q and X meanwhile, and the thread sleeps until an event or
-// the precise timer wakes it, instead of waking every millisecond. A short
+// A long pause waits in an event loop of its own: the window repaints and
+// the busy guard sees Q and X meanwhile, and the thread sleeps until an event
+// or the precise timer wakes it, instead of waking every millisecond. A short
 // pause handles what is waiting and sleeps the rest.
 void QtSleep::sleep_ms(unsigned ms) {
     const timespec until = after_ms(ms);
-    if (ms > kClockTailMs) {
+    if (ms >= kEventLoopFromMs) {
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QRegion>
 #include <QScrollBar>
 
 #include "protocol/hex_bytes.h"
@@ -40,15 +41,26 @@ private:
 };
 
 namespace {
-// The one line of a monitor list, repainted at once.
-void show_line(QListWidget* list, const QString& text) {
+// The one line of a monitor list.
+void set_line(QListWidget* list, const QString& text) {
     if (list->count() == 1)
         list->item(0)->setText(text);
     else {
         list->clear();
         list->addItem(text);
     }
-    list->repaint();
+}
+
+// Both monitor lines are painted at once, in one pass when they share a
+// parent: each pass paints everything the exchange changed in the window.
+void paint_now(QListWidget* sent, QListWidget* received) {
+    QWidget* parent = sent->parentWidget();
+    if (parent && parent == received->parentWidget()) {
+        parent->repaint(QRegion(sent->geometry()) + received->geometry());
+    } else {
+        sent->repaint();
+        received->repaint();
+    }
 }
 }  // namespace
 
@@ -60,12 +72,13 @@ PacketMonitor::PacketMonitor(const TExchange& ex, const std::vector<uint8_t>& sk
 // Every byte received shows on the reply line: those passed over before the
 // frame first, marked, then the frame.
 void PacketMonitor::show_packets() {
-    show_line(sent_, ex_.tx_len > 0 ? hex_text(ex_.tx, ex_.tx_len) : QStringLiteral("нет сообщений"));
+    set_line(sent_, ex_.tx_len > 0 ? hex_text(ex_.tx, ex_.tx_len) : QStringLiteral("нет сообщений"));
     QString reply = QString::fromStdString(skipped_hex(skipped_));
     if (!reply.isEmpty()) reply += QLatin1Char(' ');
     reply += ex_.rx_count > 0 ? hex_text(ex_.rx, ex_.rx_count) + QStringLiteral(" dl=") + QString::number(ex_.rx_count)
                               : QStringLiteral("нет ответа");
-    show_line(received_, reply);
+    set_line(received_, reply);
+    paint_now(sent_, received_);
 }
 
 // Appends without showing, selecting or repainting the list; the view
