@@ -15,33 +15,16 @@
 #include "codec/cp1251.h"
 #include "settings/device_labels_section.h"
 #include "settings/settings_file.h"
+#include "ini_file_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DeviceLabelsFile : public ::testing::Test {
+class DeviceLabelsFile : public IniFileFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/torem-labels-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/torem.ini";
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
     SettingsFile settings() { return SettingsFile(path, link, dev, selections); }
-    void write(const std::string& utf8) { std::ofstream(path, std::ios::binary) << utf8_to_cp1251(utf8); }
-    std::string read_raw() const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::string read() const { return cp1251_to_utf8(read_raw()); }
 
-    std::string dir, path;
     TLinkSettings link;
     TDeviceState dev;
     NoLinkSelections selections;

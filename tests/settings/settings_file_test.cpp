@@ -17,6 +17,7 @@
 
 #include "codec/cp1251.h"
 #include "settings/file_io.h"
+#include "ini_file_fixture.h"
 
 namespace {
 
@@ -35,37 +36,16 @@ struct Selections : ILinkSelections {
 
 const std::string& first_start_file = kFirstStartFile;
 
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public IniFileFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/torem-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/torem.ini";
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
     SettingsFile settings() { return SettingsFile(path, link, dev, sel); }
 
-    void write_raw(const std::string& bytes, const std::string& where = {}) {
-        std::ofstream(where.empty() ? path : where, std::ios::binary) << bytes;
-    }
-    void write(const std::string& utf8) { write_raw(utf8_to_cp1251(utf8)); }
-    std::string read_raw(const std::string& where = {}) const {
-        std::ifstream in(where.empty() ? path : where, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::string read() const { return cp1251_to_utf8(read_raw()); }
     std::vector<std::string> files_in(const std::string& d) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(d)) names.push_back(entry.path().filename().string());
         return names;
     }
 
-    std::string dir, path;
     TLinkSettings link;
     TDeviceState dev;
     Selections sel;
