@@ -32,11 +32,12 @@ protected:
     SilentLine line;
     ToolRun run{config, ports_at(line.path())};
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window{glav};
     const QString help_path = QDir(config.dir()).filePath("torem.hlp");  // the program's directory here
 };
 
 TEST_F(HelpAndMenu, MissingHelpFileIsToldInsteadOfNothingHappening) {
-    glav.N_spravka->trigger();
+    main_window.trigger("N_spravka");
     ASSERT_EQ(run.boxes.shown.size(), 1u);
     EXPECT_NE(run.boxes.shown[0].find(help_path.toStdString()), std::string::npos) << run.boxes.shown[0];
     EXPECT_TRUE(run.help.opened.empty());
@@ -45,8 +46,8 @@ TEST_F(HelpAndMenu, MissingHelpFileIsToldInsteadOfNothingHappening) {
 
 TEST_F(HelpAndMenu, MenuAndToolbarOpenTheContentsAndF1TheFocusedControlsContext) {
     create_help_file();
-    glav.N_spravka->trigger();
-    glav.ToolButton13->trigger();
+    main_window.trigger("N_spravka");
+    main_window.trigger("ToolButton13");
 
     glav.TabSheet1->RGtyp_opros->item(1)->setFocus();
     QTest::keyClick(glav.TabSheet1->RGtyp_opros->item(1), Qt::Key_F1);
@@ -64,7 +65,7 @@ TEST_F(HelpAndMenu, MenuAndToolbarOpenTheContentsAndF1TheFocusedControlsContext)
 TEST_F(HelpAndMenu, AViewerThatCannotStartIsTold) {
     create_help_file();
     run.help.result = false;
-    glav.N_spravka->trigger();
+    main_window.trigger("N_spravka");
     EXPECT_EQ(run.boxes.shown.size(), 1u);
 }
 
@@ -93,7 +94,7 @@ TEST_F(HelpAndMenu, ToolbarAndMenuShowThePages) {
     };
     for (const auto& [action, page] : rows) {
         action->trigger();
-        EXPECT_EQ(glav.PageControl1->currentIndex(), page) << action->objectName().toStdString();
+        EXPECT_EQ(main_window.page(), page) << action->objectName().toStdString();
     }
     EXPECT_EQ(glav.PageControl1->tabText(0), "показания");
     EXPECT_EQ(glav.PageControl1->tabText(1), "параметры");
@@ -101,8 +102,8 @@ TEST_F(HelpAndMenu, ToolbarAndMenuShowThePages) {
 }
 
 TEST_F(HelpAndMenu, ExitEntriesCloseTheWindowAndSaveTheLinkPart) {
-    glav.link_settings().sysnum = 33;
-    glav.N_close1->trigger();
+    main_window.set_address(33);
+    main_window.trigger("N_close1");
     EXPECT_FALSE(glav.isVisible());
     EXPECT_NE(config.read_ini().find("НОМЕР=33\r\n"), std::string::npos);
 }

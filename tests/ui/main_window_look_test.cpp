@@ -23,13 +23,14 @@ TEST(MainWindowLook, KeepsItsSizeAsValuesArrive) {
                          "coils=0x25,display=ШШШШШШШШ"},
                         {}, "[связь]\r\nНОМЕР=247\r\nСКОРОСТЬ=115200\r\nПАРИТЕТ=2\r\nСТОПБИТ=2\r\n");
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     tool.program().show();
     // The layouts settle before the first activation's requests go out.
     for (int i = 0; i < 10; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QSize first = glav.size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return glav.activation_count() >= 1; }, 10000));
     for (int page : {1, 2, 0}) {
-        glav.PageControl1->setCurrentIndex(page);
+        main_window.show_page(page);
         QApplication::processEvents();
     }
     ASSERT_FALSE(glav.Ed_version->text().isEmpty()) << "the device's values came";

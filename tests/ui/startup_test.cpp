@@ -32,6 +32,7 @@ TEST(Startup, FirstStartWithoutSettingsFileCreatesItAndActivatesOnce) {
     SilentLine line;
     ToolRun run(config, ports_at(line.path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
 
     // Created, not yet shown: the file is there, the creation values stand.
     EXPECT_EQ(config.read_ini(), kFirstStartFile);
@@ -55,14 +56,14 @@ TEST(Startup, FirstStartWithoutSettingsFileCreatesItAndActivatesOnce) {
     // Silent device: the address read went out, and nothing is reported.
     EXPECT_EQ(line.take_written(), address_read(5));
     EXPECT_EQ(line.line_speed(), 9600u);
-    EXPECT_EQ(glav.adr_scor()[5], 0);
+    EXPECT_EQ(main_window.speed_memory()[5], 0);
     EXPECT_TRUE(run.boxes.shown.empty());
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
     EXPECT_EQ(glav.LBtuda->count(), 0) << "the activation's address read is not shown in the monitor";
     EXPECT_TRUE(glav.Ed_name->text().isEmpty());
-    EXPECT_EQ(glav.link_settings().RIT, 2);
-    EXPECT_EQ(glav.link_settings().RTTM, 10);
-    EXPECT_EQ(glav.link_settings().RTTC, 8);
+    EXPECT_EQ(main_window.link().RIT, 2);
+    EXPECT_EQ(main_window.link().RTTM, 10);
+    EXPECT_EQ(main_window.link().RTTC, 8);
 
     // Nothing more happens while the window keeps the focus.
     QTest::qWait(200);

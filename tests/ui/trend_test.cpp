@@ -49,6 +49,7 @@ protected:
         ASSERT_TRUE(run->show_and_wait(1));
     }
     TFglav& glav() { return run->glav(); }
+    MainWindowDriver main_window() { return MainWindowDriver(glav()); }
     TrendView& trend() { return run->program->trend().view(); }
 
     void start_device(int percent) {
@@ -64,7 +65,7 @@ protected:
     }
     void poll_until(float percent, std::size_t samples) {
         glav().TabSheet1->RGtyp_opros->item(0)->click();
-        if (!glav().ToolButton1->isChecked()) glav().ToolButton1->trigger();
+        if (!main_window().action("ToolButton1").isChecked()) main_window().trigger("ToolButton1");
         ASSERT_TRUE(QTest::qWaitFor([&] { return samples_of(percent) >= samples; }, 15000)) << percent;
     }
     // The device falls silent: the tick after it fails and ends polling.
@@ -93,7 +94,7 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     open->trigger();
     ASSERT_TRUE(trend().isVisible());
     QTest::qWait(4 * kSecondMs);
-    EXPECT_TRUE(glav().Timer_opros->isActive());
+    EXPECT_TRUE(main_window().polling_timer().isActive());
     trend().CBspan->setCurrentIndex(0);  // one minute
     poll_until(10, 4);
     silent_spell();
@@ -104,7 +105,7 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     const int64_t t2 = now_ms();
     reconnect(90);
     poll_until(90, 3);
-    glav().ToolButton1->trigger();  // stop
+    main_window().trigger("ToolButton1");  // stop
     const int64_t t3 = now_ms();
 
     // The history: the three values in order, each within its own time,
