@@ -48,6 +48,10 @@ TEST(ReadingsCsv, TheFileIsWrittenByteForByte) {
         csv.append(device(-0.0004f, 99999.5f, 0, 20.0, 6), 247, when);   // rounds to minus zero; between steps 4 and 5
         csv.append(device(0, 0, 0, 20.0, 0), 1, when);                    // R = 0: the step is not worked out
         csv.append(device(std::numeric_limits<float>::infinity(), -1.0f / 3, 0, 0.0, 6), 9, when);
+        TDeviceState unreadable = device(0, 0, 0, 0.0, 6);
+        unreadable.izmproc = 0xFFFFFFFFu;  // not a number, sign bit set
+        unreadable.izmznach = 0x7FC00000u;  // not a number
+        csv.append(unreadable, 3, when);
         csv.append_silent(12, when);
     }
     {
@@ -61,6 +65,7 @@ TEST(ReadingsCsv, TheFileIsWrittenByteForByte) {
                                  time + ",247,-0.000,99999.500,4-5,4294967295,6,40,7\n" +
                                  time + ",1,0.000,0.000,не вычисляется: R=0,4294967295,0,40,7\n" +
                                  time + ",9,inf,-0.333,1-2,4294967295,6,40,7\n" +
+                                 time + ",3,nan,nan,1-2,4294967295,6,40,7\n" +
                                  time + ",12,,,,,,,\n" +
                                  time + ",5,100.000,0.001,17,4294967295,6,40,7\n";
     EXPECT_EQ(file_bytes(path), expected);

@@ -24,7 +24,7 @@
 #include "formats/number_texts.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
-#include "readings_csv.h"
+#include "session/readings_row.h"
 #include "sim_process.h"
 #include "trend/trend_bands.h"
 #include "trend/trend_export.h"
@@ -185,7 +185,7 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], ReadingsCsv::header().join(QLatin1Char(',')));
+    EXPECT_EQ(lines[0], QString::fromStdString(csv_line(readings_header())));
     EXPECT_EQ(std::size_t(lines.size() - 1), samples_of(10) + samples_of(50) + samples_of(90));
     QStringList percents;
     for (qsizetype i = 1; i < lines.size(); ++i) {
