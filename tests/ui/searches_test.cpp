@@ -37,12 +37,6 @@ const char* const kDevice7 = "addr=7,baud=9600";
 
 FrameBytes probe_of(int address) { return read_request(static_cast<uint8_t>(address), 3, 0x0800, 1); }
 
-QStringList lines_of(const QListWidget* list) {
-    QStringList lines;
-    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
-    return lines;
-}
-
 void press(TFglav& glav, Qt::Key key) { QTest::keyClick(glav.windowHandle(), key); }
 
 // The first `n` requests heard, or all of them when fewer.
