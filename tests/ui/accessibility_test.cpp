@@ -24,6 +24,7 @@
 #include "pages/parameters_page.h"
 #include "pages/readings_page.h"
 #include "sim_process.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -34,9 +35,7 @@ bool is_control(QWidget* w) {
 }
 
 TEST(Accessibility, EveryVisibleControlHasANameAndSharedNamesAreDescribed) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
+    ToolOnFakeLine run({});
     ASSERT_TRUE(run.show_and_wait(1));
 
     // Page by page: the controls of the shown page with everything around it.

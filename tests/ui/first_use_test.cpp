@@ -18,18 +18,17 @@
 #include "wait_window/TFmsg.h"
 #include "port_window/TFcomdcb.h"
 #include "desktop/program_icon.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
 
 // The failed reads of the tool's own full query add the lines.
 TEST(InformationList, FollowsNewLinesFromTheBottomAndStaysWhereTheUserScrolledUp) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
+    ToolOnFakeLine tool({});
+    TFglav& glav = tool.glav();
     const MainWindowDriver main_window(glav);
-    ASSERT_TRUE(run.show_and_wait(1));
+    ASSERT_TRUE(tool.show_and_wait(1));
     QListWidget* list = &main_window.info_list();
     list->show();
     for (int i = 0; i < 40; ++i) glav.info(QStringLiteral("строка %1").arg(i));

@@ -15,32 +15,32 @@
 #include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
 
 class HelpAndMenu : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(run.show_and_wait(1)); }
+    void SetUp() override { ASSERT_TRUE(tool.show_and_wait(1)); }
     void create_help_file() {
         QFile f(help_path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("help");
     }
 
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run{config, ports_at(line.path())};
-    TFglav& glav = run.glav();
+    ToolOnFakeLine tool{{}};
+    ConfigDir& config = tool.config;
+    TFglav& glav = tool.glav();
     const MainWindowDriver main_window{glav};
     const QString help_path = QDir(config.dir()).filePath("torem.hlp");  // the program's directory here
 };
 
 TEST_F(HelpAndMenu, MissingHelpFileIsToldInsteadOfNothingHappening) {
     main_window.trigger("N_spravka");
-    ASSERT_EQ(run.boxes.shown.size(), 1u);
-    EXPECT_NE(run.boxes.shown[0].find(help_path.toStdString()), std::string::npos) << run.boxes.shown[0];
-    EXPECT_TRUE(run.help.opened.empty());
+    ASSERT_EQ(tool.boxes.shown.size(), 1u);
+    EXPECT_NE(tool.boxes.shown[0].find(help_path.toStdString()), std::string::npos) << tool.boxes.shown[0];
+    EXPECT_TRUE(tool.help.opened.empty());
     EXPECT_EQ(glav.help_file(), help_path) << "the menu sets the name beside the executable";
 }
 
@@ -57,16 +57,16 @@ TEST_F(HelpAndMenu, MenuAndToolbarOpenTheContentsAndF1TheFocusedControlsContext)
     QTest::keyClick(glav.CBport, Qt::Key_F1);
 
     using Opened = std::vector<std::pair<QString, int>>;
-    EXPECT_EQ(run.help.opened,
+    EXPECT_EQ(tool.help.opened,
               (Opened{{help_path, 0}, {help_path, 0}, {help_path, 5}, {help_path, 8}, {help_path, 1}}));
-    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_TRUE(tool.boxes.shown.empty());
 }
 
 TEST_F(HelpAndMenu, AViewerThatCannotStartIsTold) {
     create_help_file();
-    run.help.result = false;
+    tool.help.result = false;
     main_window.trigger("N_spravka");
-    EXPECT_EQ(run.boxes.shown.size(), 1u);
+    EXPECT_EQ(tool.boxes.shown.size(), 1u);
 }
 
 TEST_F(HelpAndMenu, HiddenEntriesAppearNowhere) {

@@ -83,12 +83,10 @@ TEST(PacketMonitor, EmptyBuffersShowTheirTexts) {
 }
 
 TEST(InformationList, FailedExchangesOfTheFullQueryAddOneLineEach) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
+    ToolOnFakeLine tool({});
+    TFglav& glav = tool.glav();
     const MainWindowDriver main_window(glav);
-    ASSERT_TRUE(run.show_and_wait(1));
+    ASSERT_TRUE(tool.show_and_wait(1));
     glav.query_all();
     const QString no_answer = QString::fromStdString(result_text(rc::no_answer));
     ASSERT_EQ(main_window.info_list().count(), 6) << "one line for each of the six reads";
@@ -97,12 +95,10 @@ TEST(InformationList, FailedExchangesOfTheFullQueryAddOneLineEach) {
 }
 
 TEST(InformationList, InfoOnAHiddenListClickClearsDoubleClickHides) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
+    ToolOnFakeLine tool({});
+    TFglav& glav = tool.glav();
     const MainWindowDriver main_window(glav);
-    ASSERT_TRUE(run.show_and_wait(1));
+    ASSERT_TRUE(tool.show_and_wait(1));
     QListWidget* list = &main_window.info_list();
     EXPECT_EQ(list->toolTip(), "ИНФОРМАЦИОННОЕ ОКНО");
 

@@ -15,6 +15,7 @@
 #include "fakes/first_start_file.h"
 #include "link/serial_link.h"
 #include "codec/cp1251.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -32,10 +33,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(SettingsWindow, SecondStartLoadsTheFileBeforeTheFirstActivation) {
-    ConfigDir config;
-    config.write_ini(kCompleteFile);
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
+    ToolOnFakeLine run({}, {}, kCompleteFile);
     TFglav& glav = run.glav();
     const MainWindowDriver main_window(glav);
     const TLinkSettings& s = main_window.link();
@@ -45,8 +43,8 @@ TEST(SettingsWindow, SecondStartLoadsTheFileBeforeTheFirstActivation) {
     EXPECT_EQ(s.period_index, 1);
     EXPECT_EQ(s.period, 2);
     EXPECT_EQ(s.RIT + s.RTTM + s.RTTC + s.WTTM + s.WTTC, 0) << "loaded time-outs, not yet replaced";
-    EXPECT_EQ(run.program->msetup().port_paths().com1, "/dev/ttyUSB7") << "read from \"порты\"";
-    EXPECT_EQ(run.program->msetup().port_paths().com2, "/dev/serial/by-id/адаптер");
+    EXPECT_EQ(run.program().msetup().port_paths().com1, "/dev/ttyUSB7") << "read from \"порты\"";
+    EXPECT_EQ(run.program().msetup().port_paths().com2, "/dev/serial/by-id/адаптер");
 
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(s.RIT, 2);
@@ -138,10 +136,8 @@ TEST(SettingsWindow, ClosingWritesTheLinkPartOnlyAndAddsMissingKeys) {
 }
 
 TEST(SettingsWindow, ClosingAfterChangingTheAddressRewritesItAndKeepsTheRest) {
-    ConfigDir config;
-    config.write_ini(kCompleteFile);
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
+    ToolOnFakeLine run({}, {}, kCompleteFile);
+    const ConfigDir& config = run.config;
     TFglav& glav = run.glav();
     const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
