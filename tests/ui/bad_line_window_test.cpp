@@ -114,7 +114,7 @@ TEST(BadLineWindow, AnAddressOutsideTheDeviceRangeInTheFileIsTheDefault) {
         ToolRun run(config, ports_at(sim.link_path()));
         ASSERT_TRUE(run.show_and_wait(1));
         EXPECT_EQ(run.window().link().sysnum, 1);
-        EXPECT_EQ(run.glav().Esysnum->text(), "1");
+        EXPECT_EQ(run.window().left_column().address, "1");
         ASSERT_TRUE(sim.wait_for_log(hex_text(read_request(1, 4, 0x020A, 5))));
         const auto frames = heard(sim);
         EXPECT_EQ(frames.front(), hex_text(read_request(1, 3, 0x0800, 1)));
@@ -130,7 +130,7 @@ TEST(BadLineWindow, ADeviceReportingAddressZeroFailsTheCheckAndKeepsTheAddress) 
     const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(main_window.link().sysnum, 5);
-    EXPECT_EQ(glav.Esysnum->text(), "5");
+    EXPECT_EQ(main_window.left_column().address, "5");
     EXPECT_EQ(main_window.speed_memory()[0], 0);
     activate_again(run);
     EXPECT_TRUE(none_to_broadcast(heard(sim)));

@@ -277,7 +277,7 @@ TEST_F(ThreeDevices, ChoosingARowMakesThatDeviceCurrentAndTheReadingsPageReadsIt
 
     EXPECT_EQ(main_window().link().sysnum, 12);
     EXPECT_EQ(main_window().link().baud, 19200u);
-    EXPECT_EQ(glav().Esysnum->text(), "12");
+    EXPECT_EQ(main_window().left_column().address, "12");
     EXPECT_EQ(main_window().page(), 0);
     const QStringList panels = status_texts(glav());
     EXPECT_TRUE(panels.contains(" Адрес: 12")) << panels.join('|').toStdString();

@@ -101,7 +101,7 @@ TEST_P(AddressEdit, OnlyTheArrowsChangeTheAddress) {
     QTest::keyClick(glav.Esysnum, Qt::Key_Backspace);
     QTest::keyClicks(glav.Esysnum, QString::fromUtf8(c.typed));
     if (c.arrow != 0) QTest::keyClick(glav.Esysnum, c.arrow > 0 ? Qt::Key_Up : Qt::Key_Down);
-    EXPECT_EQ(glav.Esysnum->text(), c.edit_after);
+    EXPECT_EQ(main_window.left_column().address, c.edit_after);
     EXPECT_EQ(main_window.link().sysnum, c.sysnum_after);
     EXPECT_EQ(glav.Ecur_sysnum->text(), QString::number(c.sysnum_after)) << "the hidden mirror shows sysnum";
     EXPECT_FALSE(glav.Ecur_sysnum->isVisible());
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AddressEdit, ::testing::ValuesIn(kAddressCases),
 TEST_F(LinkControls, ArrowButtonsStepTheAddressAndTheNextRequestUsesIt) {
     QTest::mouseClick(glav.UpDown_adr->down_button(), Qt::LeftButton);
     EXPECT_EQ(main_window.link().sysnum, 4);
-    EXPECT_EQ(glav.Esysnum->text(), "4");
+    EXPECT_EQ(main_window.left_column().address, "4");
     glav.query_all();
     const auto written = line.take_written();
     ASSERT_FALSE(written.empty());

@@ -2,16 +2,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-
-#include <stdexcept>
-#include <string>
 
 #include "main_window/TFglav.h"
 
@@ -32,23 +31,13 @@ bool MainWindowDriver::in_this_window(const QObject* object) const {
     return true;
 }
 
-template <typename T>
-T& MainWindowDriver::named(const char* name) const {
-    T* found = nullptr;
-    for (T* candidate : window_.findChildren<T*>(QString::fromLatin1(name))) {
-        if (!in_this_window(candidate)) continue;
-        if (found) throw std::logic_error(std::string("two controls named ") + name);
-        found = candidate;
-    }
-    if (!found) throw std::logic_error(std::string("no control named ") + name);
-    return *found;
-}
+QWidget& MainWindowDriver::root() const { return window_; }
 
-int MainWindowDriver::page() const { return named<QTabWidget>("PageControl1").currentIndex(); }
+int MainWindowDriver::page() const { return control<QTabWidget>("PageControl1").currentIndex(); }
 
-void MainWindowDriver::show_page(int index) const { named<QTabWidget>("PageControl1").setCurrentIndex(index); }
+void MainWindowDriver::show_page(int index) const { control<QTabWidget>("PageControl1").setCurrentIndex(index); }
 
-QListWidget& MainWindowDriver::info_list() const { return named<QListWidget>("ListBox1"); }
+QListWidget& MainWindowDriver::info_list() const { return control<QListWidget>("ListBox1"); }
 
 QStringList MainWindowDriver::info_lines() const {
     const QListWidget& list = info_list();
@@ -62,8 +51,14 @@ void MainWindowDriver::clear_info() const { info_list().clear(); }
 QStringList MainWindowDriver::status() const {
     QStringList texts;
     for (int i = 0; i < kStatusPanels; ++i)
-        texts << named<QLabel>(QStringLiteral("StatusBar1_panel%1").arg(i).toLatin1().constData()).text();
+        texts << control<QLabel>(QStringLiteral("StatusBar1_panel%1").arg(i).toLatin1().constData()).text();
     return texts;
+}
+
+MainWindowDriver::LeftColumn MainWindowDriver::left_column() const {
+    const auto entry = [this](const char* name) { return control<QComboBox>(name).currentText(); };
+    return {entry("CBport"),   entry("CBscor"), entry("CBparity"), entry("CBstopbit"), control<QLineEdit>("Esysnum").text(),
+            entry("CBtime_opros")};
 }
 
 const TLinkSettings& MainWindowDriver::link() const { return window_.context().core.settings; }
@@ -72,12 +67,13 @@ void MainWindowDriver::set_address(uint8_t address) const { window_.context().co
 
 AdrScor& MainWindowDriver::speed_memory() const { return window_.context().adr_scor; }
 
-QTimer& MainWindowDriver::polling_timer() const { return named<QTimer>("Timer_opros"); }
+QTimer& MainWindowDriver::polling_timer() const { return control<QTimer>("Timer_opros"); }
 
-QAction& MainWindowDriver::action(const char* name) const { return named<QAction>(name); }
+QAction& MainWindowDriver::action(const char* name) const { return control<QAction>(name); }
 
 void MainWindowDriver::trigger(const char* name) const { action(name).trigger(); }
 
 void MainWindowDriver::click(const char* name) const {
-    QTest::mouseClick(&named<QAbstractButton>(name), Qt::LeftButton);
+    QTest::mouseClick(&control<QAbstractButton>(name), Qt::LeftButton);
 }
+

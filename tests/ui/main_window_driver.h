@@ -1,8 +1,11 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "link/link_settings.h"
 #include "session/speed_memory.h"
@@ -33,6 +36,18 @@ public:
     // The status bar's six panels, left to right.
     QStringList status() const;
 
+    // The left column as it reads: the entries chosen in its lists, the
+    // address in its box, and the polling period.
+    struct LeftColumn {
+        QString port;
+        QString speed;
+        QString parity;
+        QString stop_bits;
+        QString address;
+        QString period;
+    };
+    LeftColumn left_column() const;
+
     // The PC side's link settings the left column shows and sets, with the
     // address the window works with.
     const TLinkSettings& link() const;
@@ -49,10 +64,26 @@ public:
     void trigger(const char* name) const;
     void click(const char* name) const;
 
-private:
+    // Any control of the main window by object name, for what the driver
+    // has no word for (typing into a box, choosing from a list).
     template <typename T>
-    T& named(const char* name) const;
+    T& control(const char* name) const;
+
+private:
+    QWidget& root() const;
     bool in_this_window(const QObject* object) const;
 
     TFglav& window_;
 };
+
+template <typename T>
+T& MainWindowDriver::control(const char* name) const {
+    T* found = nullptr;
+    for (T* candidate : root().findChildren<T*>(QString::fromLatin1(name))) {
+        if (!in_this_window(candidate)) continue;
+        if (found) throw std::logic_error(std::string("two controls named ") + name);
+        found = candidate;
+    }
+    if (!found) throw std::logic_error(std::string("no control named ") + name);
+    return *found;
+}

@@ -215,7 +215,7 @@ TEST_F(ParametersPageOnAPty, AddressWriteMovesEveryLaterRequestToTheNewAddress) 
     QTest::mouseClick(page.SBint_write_sysnum, Qt::LeftButton);
     EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(write_request(5, 0x0800, {7}))});
     EXPECT_EQ(main_window.link().sysnum, 7);
-    EXPECT_EQ(glav.Esysnum->text(), "7");
+    EXPECT_EQ(main_window.left_column().address, "7");
     EXPECT_EQ(page.Eint_cur_sysnum->text(), "7");
     EXPECT_EQ(page.int_sysnum, 7);
 
@@ -270,7 +270,7 @@ TEST(ParametersPageWrongReply, ADeviceAnsweringFromTheNewAddressLeavesTheOldOne)
     QTest::mouseClick(page.SBint_write_sysnum, Qt::LeftButton);
     EXPECT_EQ(wire.take(), std::vector<std::string>{frame(write_request(5, 0x0800, {7}))});
     EXPECT_EQ(main_window.link().sysnum, 5);
-    EXPECT_EQ(glav.Esysnum->text(), "5");
+    EXPECT_EQ(main_window.left_column().address, "5");
     EXPECT_EQ(page.Eint_cur_sysnum->text(), "5");
     // The address hunt skips a reply that carries another address, so the
     // exchange ends without an answer.

@@ -38,7 +38,7 @@ TEST(SpeedMemory, ADeviceFoundAtAnotherSpeedIsRememberedAtTheSpeedItAnsweredAt) 
     ASSERT_EQ(main_window.link().sysnum, 12);
     ASSERT_EQ(main_window.link().baud, 19200u);
     EXPECT_EQ(main_window.link().scor(), 3) << "one speed, one code";
-    EXPECT_EQ(glav.CBscor->currentText(), "19200") << "the left column shows the speed in use";
+    EXPECT_EQ(main_window.left_column().speed, "19200") << "the left column shows the speed in use";
     EXPECT_EQ(main_window.status()[2], " Скорость: 19200");
     EXPECT_EQ(main_window.speed_memory()[3], 2);
     EXPECT_EQ(main_window.speed_memory()[12], 3) << "the code of 19200 bit/s, where 12 answered the activation";

@@ -83,7 +83,7 @@ TEST(NumberSearch, DevicesAt3And7EndedWithQAfterAddress8) {
     EXPECT_EQ(main_window.link().sysnum, 3);
     // The activation at the hide read the highest; the lowest is made current
     // afterwards, and the left column shows it, as the status bar does.
-    EXPECT_EQ(glav.Esysnum->text(), "3");
+    EXPECT_EQ(main_window.left_column().address, "3");
     EXPECT_EQ(main_window.status()[1], " Номер: 3");
     EXPECT_EQ(main_window.status()[5], " ");
     EXPECT_EQ(main_window.speed_memory()[3], 2);
@@ -181,7 +181,7 @@ class SilentSearch : public ::testing::Test {
 protected:
     void start(const QString& baud = "9600") {
         ASSERT_TRUE(tool.show_and_wait(1));
-        if (baud != glav().CBscor->currentText()) choose(glav().CBscor, baud);
+        if (baud != main_window().left_column().speed) choose(glav().CBscor, baud);
         wire.mark();
     }
     TFglav& glav() { return tool.glav(); }
@@ -319,7 +319,7 @@ TEST(SpeedSearch, FindsADeviceAt19200AndOpensThePortThere) {
     EXPECT_EQ(main_window.status()[5], " Ответил на Скорость Обмена: 19200");
     EXPECT_EQ(main_window.link().baud, 19200u);
     EXPECT_EQ(main_window.link().scor(), 3) << "one speed, one code";
-    EXPECT_EQ(glav.CBscor->currentText(), "19200") << "the left column shows the speed in use";
+    EXPECT_EQ(main_window.left_column().speed, "19200") << "the left column shows the speed in use";
     EXPECT_EQ(main_window.status()[2], " Скорость: 19200");
     EXPECT_EQ(main_window.speed_memory()[5], 3);
     EXPECT_EQ(tool.port().line.baud, 19200u);

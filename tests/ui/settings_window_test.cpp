@@ -50,7 +50,7 @@ TEST(SettingsWindow, SecondStartLoadsTheFileBeforeTheFirstActivation) {
     EXPECT_EQ(s.RIT, 2);
     EXPECT_EQ(s.RTTM, 10);
     EXPECT_EQ(s.RTTC, 8);
-    EXPECT_EQ(glav.CBtime_opros->currentText(), "2");
+    EXPECT_EQ(main_window.left_column().period, "2");
     EXPECT_TRUE(run.boxes.shown.empty());
 }
 
@@ -115,8 +115,8 @@ TEST_P(LoadedFile, SetsTheLinkSettingsAndTheSelections) {
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(run.boxes.shown, (std::vector<std::string>{kMsgInitFailed, kMsgSendFailed + std::to_string(EBADF)}));
     EXPECT_EQ(main_window.status()[1], c.address_panel);
-    EXPECT_EQ(glav.Esysnum->text(), QString::number(c.sysnum));
-    EXPECT_EQ(glav.CBtime_opros->currentText(), "5");
+    EXPECT_EQ(main_window.left_column().address, QString::number(c.sysnum));
+    EXPECT_EQ(main_window.left_column().period, "5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadedFile, ::testing::ValuesIn(kLoadCases),
@@ -182,7 +182,7 @@ TEST_P(BrokenFile, StartsWithUsableValuesAndKeepsTheFilesOtherLines) {
     const TLinkSettings& s = main_window.link();
     EXPECT_GE(s.period_index, 0);
     EXPECT_LE(s.period_index, 7);
-    EXPECT_EQ(glav.CBtime_opros->currentText().toInt(), s.period);
+    EXPECT_EQ(main_window.left_column().period.toInt(), s.period);
     EXPECT_TRUE(run.boxes.shown.empty());
     EXPECT_TRUE(glav.close());
     EXPECT_NE(config.read_ini().find(foreign), std::string::npos) << config.read_ini();

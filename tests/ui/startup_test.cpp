@@ -40,18 +40,18 @@ TEST(Startup, FirstStartWithoutSettingsFileCreatesItAndActivatesOnce) {
     EXPECT_EQ(status_texts(glav),
               (QStringList{"ПОРТ:", "Адрес", "Скорость:", "паритет:", "стопбит:", ""}));
     EXPECT_EQ(glav.windowTitle(), "ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов");
-    EXPECT_EQ(glav.CBport->currentText(), "COM1");
-    EXPECT_EQ(glav.CBscor->currentText(), "9600");
-    EXPECT_EQ(glav.CBparity->currentText(), "нет ");
-    EXPECT_EQ(glav.CBstopbit->currentText(), "1");
-    EXPECT_EQ(glav.Esysnum->text(), "5");
+    EXPECT_EQ(main_window.left_column().port, "COM1");
+    EXPECT_EQ(main_window.left_column().speed, "9600");
+    EXPECT_EQ(main_window.left_column().parity, "нет ");
+    EXPECT_EQ(main_window.left_column().stop_bits, "1");
+    EXPECT_EQ(main_window.left_column().address, "5");
     EXPECT_EQ(glav.help_file(), "torem.hlp");
     EXPECT_EQ(glav.activation_count(), 0);
 
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(status_texts(glav),
               (QStringList{" Порт: COM1", " Адрес: 5", " Скорость: 9600", " паритет: нет ", " стопбит:1", ""}));
-    EXPECT_EQ(glav.CBtime_opros->currentText(), "2") << "entry period_index 1";
+    EXPECT_EQ(main_window.left_column().period, "2") << "entry period_index 1";
 
     // Silent device: the address read went out, and nothing is reported.
     EXPECT_EQ(line.take_written(), address_read(5));
