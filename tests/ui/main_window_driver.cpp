@@ -67,6 +67,10 @@ void MainWindowDriver::set_address(uint8_t address) const { window_.context().co
 
 AdrScor& MainWindowDriver::speed_memory() const { return window_.context().adr_scor; }
 
+bool MainWindowDriver::periodic_mode() const { return window_.periodic_mode(); }
+
+bool MainWindowDriver::polling_on() const { return window_.polling_on(); }
+
 QTimer& MainWindowDriver::polling_timer() const { return control<QTimer>("Timer_opros"); }
 
 QAction& MainWindowDriver::action(const char* name) const { return control<QAction>(name); }

@@ -56,7 +56,10 @@ public:
     // The speed each address last answered at.
     AdrScor& speed_memory() const;
 
-    // The polling cycle's timer.
+    // The polling cycle: its mode (periodic or on request), whether it is
+    // switched on, and its timer.
+    bool periodic_mode() const;
+    bool polling_on() const;
     QTimer& polling_timer() const;
 
     // A menu entry or toolbar button, and a push button, by object name.

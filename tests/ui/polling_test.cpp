@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(Polling, OnRequestTheToolButtonStaysUpAndStartsNothing) {
-    EXPECT_FALSE(glav().periodic_mode());
+    EXPECT_FALSE(main_window().periodic_mode());
     EXPECT_FALSE(page().Bzapros->isHidden());
     main_window().trigger("ToolButton1");
     EXPECT_FALSE(main_window().action("ToolButton1").isChecked());
@@ -95,10 +95,10 @@ TEST_F(Polling, TheTickAfterTheDeviceFallsSilentEndsPeriodicPolling) {
     tick();
     tick();
     ASSERT_EQ(address_reads(), reads_before + 2);
-    ASSERT_TRUE(glav().periodic_mode());
+    ASSERT_TRUE(main_window().periodic_mode());
     silence_the_device();
     tick();
-    ASSERT_FALSE(glav().periodic_mode()) << "the first tick without an answer ends it";
+    ASSERT_FALSE(main_window().periodic_mode()) << "the first tick without an answer ends it";
 
     ASSERT_EQ(main_window().info_list().count(), 1);
     EXPECT_EQ(main_window().info_lines().value(0), "sys_num=5 перестал отвечать на  scor=115200");
@@ -195,7 +195,7 @@ TEST_F(Polling, AnAddressWithoutAKnownSpeedStopsTheTimerUntilThePageIsShownAgain
     EXPECT_EQ(main_window().info_lines().value(0), "scor=0 а скорость-то потерялась");
     EXPECT_EQ(hint(), "  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) ");
     EXPECT_EQ(main_window().action("ToolButton1").text(), "стоп");
-    EXPECT_TRUE(glav().periodic_mode());
+    EXPECT_TRUE(main_window().periodic_mode());
     EXPECT_FALSE(main_window().info_list().isHidden());
 
     main_window().show_page(1);
@@ -213,7 +213,7 @@ TEST_F(Polling, LeavingThePagePausesAndShowingItResumes) {
     const std::size_t heard_before = tool.line.heard().size();
     main_window().show_page(1);
     EXPECT_FALSE(main_window().polling_timer().isActive());
-    EXPECT_TRUE(glav().polling_on());
+    EXPECT_TRUE(main_window().polling_on());
     EXPECT_EQ(tool.line.heard().size(), heard_before);
     const std::size_t paused_at = address_reads();
 
@@ -257,7 +257,7 @@ TEST_F(PollingOnAPty, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) 
     main_window().trigger("ToolButton1");
     EXPECT_TRUE(main_window().action("ToolButton1").isChecked());
     EXPECT_EQ(main_window().action("ToolButton1").text(), "стоп");
-    EXPECT_TRUE(glav().polling_on());
+    EXPECT_TRUE(main_window().polling_on());
     EXPECT_EQ(main_window().polling_timer().interval(), kSecondMs) << "the first tick one second after the press";
 
     ASSERT_TRUE(wait_address_reads(reads_before + 1));
@@ -279,8 +279,8 @@ TEST_F(PollingOnAPty, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) 
     main_window().trigger("ToolButton1");  // up again
     EXPECT_EQ(main_window().action("ToolButton1").text(), "пуск");
     EXPECT_FALSE(main_window().polling_timer().isActive());
-    EXPECT_FALSE(glav().polling_on());
-    EXPECT_TRUE(glav().periodic_mode());
+    EXPECT_FALSE(main_window().polling_on());
+    EXPECT_TRUE(main_window().periodic_mode());
 }
 
 // The shortest period with ticks longer than the period: a tick falls due
@@ -324,7 +324,7 @@ TEST(PollingWithABrokenPort, TicksWaitForTheMessageBoxOfATick) {
     main_window.speed_memory()[5] = 2;  // as if the device had answered once
     glav.TabSheet1->RGtyp_opros->item(0)->click();
     main_window.trigger("ToolButton1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !glav.periodic_mode(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_window.periodic_mode(); }, 10000));
     QTest::qWait(50);
     // The one tick's address read: its transmission fails on the closed port.
     ASSERT_EQ(run.boxes.shown.size(), 1u);

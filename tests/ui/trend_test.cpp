@@ -71,7 +71,7 @@ protected:
     // The device falls silent: the tick after it fails and ends polling.
     void silent_spell() {
         sim.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !glav().periodic_mode(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main_window().periodic_mode(); }, 15000));
     }
     // A device with new values on the same line; the port is opened again.
     void reconnect(int percent) {
