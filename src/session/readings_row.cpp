@@ -1,13 +1,17 @@
 #include "session/readings_row.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
+// Never the C locale's separator: the window's program sets LC_NUMERIC from
+// the user's environment, and a comma there would split the field. A value
+// that is not a number reads "nan" whatever its sign bit.
 std::string three_decimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+    if (std::isnan(value)) return "nan";
+    char text[400];  // the longest double in fixed notation with three decimals
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3).ptr;
+    return std::string(text, end);
 }
 
 std::string csv_field(const std::string& text) {

@@ -5,7 +5,8 @@
 
 #include "protocol/device_state.h"
 
-// The readings of one full query as the readings file keeps them: time,
+// The readings of one full query as the readings files keep them (the
+// window's --csv, the overview's and the trend's files, torem watch): time,
 // address, percent, ohms, step, pulses, R, N, U. Decimal points whatever
 // the locale, numbers without padding, the step as the readings page
 // shows it after a full query.

@@ -48,7 +48,7 @@ Program::Program(ProgramOptions options) {
     glav_->use_port_paths(options.port_paths ? *options.port_paths : msetup_->port_paths());
     msg_ = std::make_unique<TFmsg>();
     glav_->attach(about_.get(), comdcb_.get(), msetup_.get(), msg_.get());
-    trend_ = std::make_unique<TrendHook>(*glav_);
+    trend_ = std::make_unique<TrendHook>(glav_->context());
     trend_->action()->setIcon(trend_icon());  // its own, apart from the overview's
 }
 

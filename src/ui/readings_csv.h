@@ -2,19 +2,17 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "protocol/append_file.h"
 #include "protocol/device_state.h"
 
 // The readings of each successful full query, one row each, appended to a
-// CSV file: time, address, the measured values of the readings page
-// (percent, ohms, step, pulses), R, N, U. Decimal points, never the locale's
-// comma, so that spreadsheets and scripts read the numbers; a header row
-// when the file is new. Each row reaches the file at once.
+// CSV file as the session's readings rows: a header row when the file is
+// new, the time to the millisecond. Each row reaches the file at once.
 class ReadingsCsv {
 public:
     // what: the file's role in the report of a failed write.
@@ -35,12 +33,8 @@ public:
     // A row of a device that did not answer: its time and address, no values.
     void append_silent(uint8_t address, const QDateTime& when);
 
-    // The header and a row as fields, before they are joined.
-    static QStringList header();
-    static QStringList row(const TDeviceState& dev, uint8_t address, const QString& time);
-
 private:
-    void write_line(const QStringList& fields);
+    void write_line(const std::vector<std::string>& fields);
 
     AppendFile file_;
 };

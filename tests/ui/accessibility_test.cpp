@@ -24,6 +24,7 @@
 #include "pages/parameters_page.h"
 #include "pages/readings_page.h"
 #include "sim_process.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -34,15 +35,13 @@ bool is_control(QWidget* w) {
 }
 
 TEST(Accessibility, EveryVisibleControlHasANameAndSharedNamesAreDescribed) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
+    ToolOnFakeLine run({});
     ASSERT_TRUE(run.show_and_wait(1));
 
     // Page by page: the controls of the shown page with everything around it.
     for (int page = 0; page < run.glav().PageControl1->count(); ++page) {
         SCOPED_TRACE(page);
-        run.glav().PageControl1->setCurrentIndex(page);
+        run.window().show_page(page);
         QMap<QString, QStringList> descriptions_by_name;
         int controls = 0;
         for (QWidget* w : run.glav().findChildren<QWidget*>()) {
@@ -75,7 +74,8 @@ TEST(Accessibility, ShownValuesAreHeardAndTheirCaptionsDescribeThem) {
     ToolRun run(config, ports_at(sim.link_path()));
     ASSERT_TRUE(run.show_and_wait(1));
     TFglav& glav = run.glav();
-    glav.PageControl1->setCurrentIndex(1);  // fills the interface values
+    const MainWindowDriver main_window(glav);
+    main_window.show_page(1);  // fills the interface values
     glav.TabSheet3->ST_otvet->setText(QStringLiteral("0%  OK!"));  // as after a calibration write
 
     const auto shown = [](QWidget* w) {
@@ -116,11 +116,11 @@ TEST(Accessibility, ShownValuesAreHeardAndTheirCaptionsDescribeThem) {
         EXPECT_EQ(a->text(QAccessible::Name), glav.StatusBar1[i]->text()) << i;
         EXPECT_EQ(a->text(QAccessible::Description), QString::fromUtf8(captions[i])) << i;
     }
-    EXPECT_EQ(glav.StatusBar1[2]->text(), " Скорость: 9600");
+    EXPECT_EQ(main_window.status()[2], " Скорость: 9600");
 
     // No label of any window has a name of its own over its text: the main
     // window, the program's other windows and the line overview with a round done.
-    glav.N_obzor->trigger();
+    main_window.trigger("N_obzor");
     ASSERT_NE(glav.obzor(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !glav.obzor()->Lstatus->text().isEmpty(); }, 10000));
     Program& program = *run.program;

@@ -33,6 +33,7 @@ TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
     ConfigDir config;
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
 
     std::vector<std::string> expected = {hex_text(read_request(5, 3, 0x0800, 1))};  // the address read first
@@ -46,7 +47,7 @@ TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
     ASSERT_TRUE(sim.wait_for_log(expected.back().substr(0, 14)));
     EXPECT_EQ(requests_heard(sim), expected) << sim.log_text();
 
-    EXPECT_EQ(glav.adr_scor()[5], 2) << "speed code of 9600 bit/s";
+    EXPECT_EQ(main_window.speed_memory()[5], 2) << "speed code of 9600 bit/s";
     EXPECT_EQ(glav.Ed_name->text(), "ТОРЕМ5");
     EXPECT_EQ(glav.Ed_version->text(), "V1.02 demo");
     EXPECT_EQ(glav.TabSheet1->LEres->text(), "6");
@@ -59,7 +60,7 @@ TEST(Activation, AnsweringDeviceIsReadAddressFirstAndItsSpeedRemembered) {
     EXPECT_TRUE(glav.LBsuda->item(0)->text().startsWith("05 04 0A 56 31 2E 30 32 20 64 65 6D 6F "));
     EXPECT_TRUE(glav.LBsuda->item(0)->text().endsWith("  dl=15"));
     EXPECT_TRUE(run.boxes.shown.empty());
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
 }
 
 // The line's pauses, counted as they begin; how many had begun when the
@@ -129,7 +130,7 @@ TEST(Activation, TheWindowIsPaintedBeforeTheFirstExchange) {
     const std::vector<std::string> heard = requests_heard(sim);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), hex_text(read_request(5, 3, 0x0800, 1)));
-    EXPECT_EQ(program.glav().adr_scor()[5], 6) << "speed code of 115200 bit/s";
+    EXPECT_EQ(MainWindowDriver(program.glav()).speed_memory()[5], 6) << "speed code of 115200 bit/s";
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -140,10 +141,10 @@ TEST(Activation, DeviceAtAnotherAddressIsNotReportedAndNothingElseIsAsked) {
     ASSERT_TRUE(run.show_and_wait(1));
     QTest::qWait(100);
     EXPECT_EQ(requests_heard(sim), std::vector<std::string>{hex_text(read_request(5, 3, 0x0800, 1))});
-    EXPECT_EQ(run.glav().adr_scor()[5], 0);
-    EXPECT_EQ(run.glav().adr_scor()[7], 0);
+    EXPECT_EQ(run.window().speed_memory()[5], 0);
+    EXPECT_EQ(run.window().speed_memory()[7], 0);
     EXPECT_TRUE(run.boxes.shown.empty());
-    EXPECT_EQ(run.glav().ListBox1->count(), 0);
+    EXPECT_EQ(run.window().info_list().count(), 0);
     EXPECT_TRUE(run.glav().Ed_name->text().isEmpty());
 }
 
@@ -164,15 +165,16 @@ protected:
 
 TEST_F(FocusChanges, FocusBackFromTheWaitWindowRunsTheActivationAgain) {
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     line.take_written();
-    glav.Timer_opros->start();
+    main_window.polling_timer().start();
 
     focus(run.program->msg());
-    EXPECT_FALSE(glav.Timer_opros->isActive()) << "deactivation stops the polling timer";
+    EXPECT_FALSE(main_window.polling_timer().isActive()) << "deactivation stops the polling timer";
     run.program->msg().hide();
     focus(glav);
     ASSERT_TRUE(run.wait_activations(2));
-    EXPECT_FALSE(glav.Timer_opros->isActive()) << "activation does not start it again";
+    EXPECT_FALSE(main_window.polling_timer().isActive()) << "activation does not start it again";
     EXPECT_EQ(line.take_written(), read_request(5, 3, 0x0800, 1));
 
     focus(run.program->comdcb());
@@ -182,20 +184,21 @@ TEST_F(FocusChanges, FocusBackFromTheWaitWindowRunsTheActivationAgain) {
 
 TEST_F(FocusChanges, TheModalAboutBoxClosesOnEnterAndDoesNotActivate) {
     TFglav& glav = run.glav();
-    glav.Timer_opros->start();
+    const MainWindowDriver main_window(glav);
+    main_window.polling_timer().start();
     bool seen_open = false;
     QTimer::singleShot(50, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         seen_open = modal == &run.program->about();
         if (modal) QTest::keyClick(modal, Qt::Key_Return);
     });
-    glav.N_about->trigger();  // returns when the box is closed
+    main_window.trigger("N_about");  // returns when the box is closed
     EXPECT_TRUE(seen_open);
     EXPECT_FALSE(run.program->about().isVisible());
     EXPECT_EQ(run.program->about().result(), QDialog::Accepted);
     QTest::qWait(100);
     EXPECT_EQ(glav.activation_count(), 1);
-    EXPECT_TRUE(glav.Timer_opros->isActive()) << "a modal box leaves polling as it was";
+    EXPECT_TRUE(main_window.polling_timer().isActive()) << "a modal box leaves polling as it was";
     EXPECT_TRUE(line.take_written().size() == 8) << "only the first activation's address read";
 }
 

@@ -69,13 +69,14 @@ Shown activate(const std::vector<std::string>& sim_args) {
     ConfigDir config;
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     EXPECT_TRUE(run.show_and_wait(1));
     const std::string version_read = hex_text(read_request(5, 4, 0x020A, 5));
     EXPECT_TRUE(sim.wait_for_log(version_read));
     EXPECT_TRUE(run.boxes.shown.empty());
-    EXPECT_EQ(glav.link_settings().sysnum, 5);
+    EXPECT_EQ(main_window.link().sysnum, 5);
     return {heard(sim), glav.Ed_name->text(), glav.Ed_version->text(), glav.TabSheet1->LEkol_step->text(),
-            glav.ListBox1->count()};
+            main_window.info_list().count()};
 }
 
 TEST(BadLineWindow, OnAnEchoingLineTheActivationReadsTheDeviceAsOnAGoodOne) {
@@ -94,8 +95,9 @@ TEST(BadLineWindow, AnEchoingLineWithoutADeviceIsNoAnswerAndNoBroadcastFollows) 
     ConfigDir config;
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
-    EXPECT_EQ(glav.link_settings().sysnum, 5);
+    EXPECT_EQ(main_window.link().sysnum, 5);
     EXPECT_TRUE(glav.Ed_name->text().isEmpty()) << "no full query without an answer";
     // A second activation asks the same address again.
     activate_again(run);
@@ -111,8 +113,8 @@ TEST(BadLineWindow, AnAddressOutsideTheDeviceRangeInTheFileIsTheDefault) {
         config.write_ini(std::string("[связь]\r\nНОМЕР=") + nomer + "\r\n");
         ToolRun run(config, ports_at(sim.link_path()));
         ASSERT_TRUE(run.show_and_wait(1));
-        EXPECT_EQ(run.glav().link_settings().sysnum, 1);
-        EXPECT_EQ(run.glav().Esysnum->text(), "1");
+        EXPECT_EQ(run.window().link().sysnum, 1);
+        EXPECT_EQ(run.window().left_column().address, "1");
         ASSERT_TRUE(sim.wait_for_log(hex_text(read_request(1, 4, 0x020A, 5))));
         const auto frames = heard(sim);
         EXPECT_EQ(frames.front(), hex_text(read_request(1, 3, 0x0800, 1)));
@@ -125,10 +127,11 @@ TEST(BadLineWindow, ADeviceReportingAddressZeroFailsTheCheckAndKeepsTheAddress) 
     ConfigDir config;
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
-    EXPECT_EQ(glav.link_settings().sysnum, 5);
-    EXPECT_EQ(glav.Esysnum->text(), "5");
-    EXPECT_EQ(glav.adr_scor()[0], 0);
+    EXPECT_EQ(main_window.link().sysnum, 5);
+    EXPECT_EQ(main_window.left_column().address, "5");
+    EXPECT_EQ(main_window.speed_memory()[0], 0);
     activate_again(run);
     EXPECT_TRUE(none_to_broadcast(heard(sim)));
     EXPECT_EQ(heard(sim).size(), 2u);  // the address read, twice; nothing more

@@ -114,6 +114,7 @@ TEST(BusyGuardPolling, ClicksMadeInsideTicksAreReadAfterTheTickInOrder) {
     config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=9600\r\nПЕРИОД ОПРОСА=1\r\n");
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     // Ticks due 50 ms apart, each far longer than that: the next one is
     // always due when one ends, and the clicks held back during it still
     // come first.
@@ -151,9 +152,9 @@ TEST(BusyGuardPolling, ClicksMadeInsideTicksAreReadAfterTheTickInOrder) {
     });
     poll_input.start(2);
     page.RGtyp_opros->item(0)->click();
-    glav.ToolButton1->trigger();
+    main_window.trigger("ToolButton1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return address_reads() > reads_before + clicks.size(); }, 20000));
-    glav.ToolButton1->trigger();
+    main_window.trigger("ToolButton1");
     poll_input.stop();
     ASSERT_EQ(ticks_clicked, clicks.size());
 

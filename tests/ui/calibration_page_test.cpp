@@ -54,14 +54,15 @@ class CalibrationPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tool.show_and_wait(1));
-        glav.ListBox1->clear();
+        main_window.clear_info();
         wire.mark();
-        glav.ToolButton11->trigger();
+        main_window.trigger("ToolButton11");
     }
-    void at(uint8_t address) { glav.link_settings().sysnum = address; }
+    void at(uint8_t address) { main_window.set_address(address); }
 
     ToolOnFakeLine tool{{kDevice5, kDevice6, kDevice7}};
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window{glav};
     TCalibrationPage& page = *glav.TabSheet3;
     FakeWire wire{tool.line};
 };
@@ -69,7 +70,7 @@ protected:
 TEST_F(CalibrationPage, ShowingThePageReadsTheFlagAndPutsBothHalvesBackToTheirStart) {
     EXPECT_EQ(wire.take(), Frames{kFlag5});
     EXPECT_EQ(page.CBenable_calibr->currentText(), "разрешена");
-    EXPECT_EQ(glav.StatusBar1[5]->text(), " Здесь можем откалибровать прибор заново ");
+    EXPECT_EQ(main_window.status()[5], " Здесь можем откалибровать прибор заново ");
     EXPECT_EQ(page.ST_otvet->text(), "...");
 
     click(page.B_cal0_old);
@@ -77,9 +78,9 @@ TEST_F(CalibrationPage, ShowingThePageReadsTheFlagAndPutsBothHalvesBackToTheirSt
     click(page.SB_save_cal0);
     click(page.B_cal100_old);
     EXPECT_EQ(page.ST_otvet->text(), "0%  OK!");
-    glav.ToolButton10->trigger();
+    main_window.trigger("ToolButton10");
     wire.mark();
-    glav.ToolButton11->trigger();
+    main_window.trigger("ToolButton11");
     EXPECT_EQ(wire.take(), Frames{kFlag5});
 
     for (const CalibrationHalf& h : page.halves) {
@@ -154,21 +155,22 @@ TEST(CalibrationPageBlockFails, StepThreeKeepsTheFirstReadsCountWhenTheBlockRead
     // Device 6 answers only the first request it hears: the pulse count.
     ToolOnFakeLine tool({"addr=5,baud=9600", "addr=6,baud=9600,izm_imp=200000,only=1"});
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(tool.show_and_wait(1));
-    glav.ToolButton11->trigger();
+    main_window.trigger("ToolButton11");
     TCalibrationPage& page = *glav.TabSheet3;
     QTest::mouseClick(page.B_cal0_old, Qt::LeftButton);
-    glav.ListBox1->clear();
+    main_window.clear_info();
 
-    glav.link_settings().sysnum = 6;
+    main_window.set_address(6);
     QTest::mouseClick(page.B_cal0_new, Qt::LeftButton);
     EXPECT_EQ(page.Ecal0_new->text(), "200000 импульсов");
-    ASSERT_EQ(glav.ListBox1->count(), 1) << "the block read";
-    EXPECT_EQ(glav.ListBox1->item(0)->text().toStdString(), result_text(rc::no_answer));
+    ASSERT_EQ(main_window.info_list().count(), 1) << "the block read";
+    EXPECT_EQ(main_window.info_lines().value(0).toStdString(), result_text(rc::no_answer));
     EXPECT_EQ(tool.boxes.shown, std::vector<std::string>{result_text(rc::no_answer)}) << "the display read";
     EXPECT_TRUE(page.SB_save_cal0->isEnabled());
 
-    glav.link_settings().sysnum = 5;
+    main_window.set_address(5);
     FakeWire wire(tool.line);
     wire.mark();
     QTest::mouseClick(page.SB_save_cal0, Qt::LeftButton);
@@ -211,7 +213,7 @@ TEST_F(CalibrationPage, TheFlagIsWrittenAsChosenAndNothingGoesOutWithoutAChoice)
     EXPECT_EQ(tool.boxes.shown,
               std::vector<std::string>{"не выбрано, разрешена или запрещена калибровка от ПК; ничего не отправлено"});
     EXPECT_TRUE(wire.take().empty());
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
 }
 
 // The real path: torem-sim on a pty measures, stores the count and gives it
@@ -220,15 +222,16 @@ class CalibrationPageOnAPty : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(run.show_and_wait(1));
-        glav.ListBox1->clear();
+        main_window.clear_info();
         wire.mark();
-        glav.ToolButton11->trigger();
+        main_window.trigger("ToolButton11");
     }
 
     SimProcess sim{{"--device", kDevice5}};
     ConfigDir config;
     ToolRun run{config, ports_at(sim.link_path())};
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window{glav};
     TCalibrationPage& page = *glav.TabSheet3;
     SimWire wire{sim};
 };
@@ -260,27 +263,28 @@ TEST_F(CalibrationPageOnAPty, StepsThreeAndFourMeasureAndStoreThePulseCountHighW
     click(page.B_cal0_old);
     wire.take(1);
     EXPECT_EQ(page.Ecal0L->text(), "100000") << "the device stored it";
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
     EXPECT_TRUE(run.boxes.shown.empty());
 }
 
 TEST(CalibrationPageNoDevice, ShowingThePageAddsOneLineAndLeavesTheFlag) {
     ToolOnFakeLine tool({kNobody});
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(tool.show_and_wait(1));
-    glav.ListBox1->clear();
+    main_window.clear_info();
     FakeWire wire(tool.line);
     wire.mark();
-    glav.ToolButton11->trigger();
+    main_window.trigger("ToolButton11");
     EXPECT_EQ(wire.take(), Frames{kFlag5});
-    ASSERT_EQ(glav.ListBox1->count(), 1);
-    EXPECT_EQ(glav.ListBox1->item(0)->text().toStdString(), result_text(rc::no_answer));
+    ASSERT_EQ(main_window.info_list().count(), 1);
+    EXPECT_EQ(main_window.info_lines().value(0).toStdString(), result_text(rc::no_answer));
     EXPECT_EQ(glav.TabSheet3->CBenable_calibr->currentText(), "запрещена");
 
     // A step 3 without an answer: one line for its read, a box for the display.
     glav.TabSheet3->B_cal0_new->setEnabled(true);
     QTest::mouseClick(glav.TabSheet3->B_cal0_new, Qt::LeftButton);
-    EXPECT_EQ(glav.ListBox1->count(), 2);
+    EXPECT_EQ(main_window.info_list().count(), 2);
     EXPECT_EQ(tool.boxes.shown, std::vector<std::string>{result_text(rc::no_answer)});
     EXPECT_FALSE(glav.TabSheet3->SB_save_cal0->isEnabled());
 }

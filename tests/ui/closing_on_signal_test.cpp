@@ -94,6 +94,7 @@ TEST(ClosingOnSignal, DeviceSearchIsAbandonedAndTheWindowCloses) {
     ToolRun run(config, ports_at(line.path()));
     ASSERT_TRUE(run.show_and_wait(1));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     TerminationSignals termination(glav, [&run] { run.program->prepare_closing_on_signal(); },
                                    &run.program->stop_signal());
     ASSERT_TRUE(termination.installed());
@@ -106,7 +107,7 @@ TEST(ClosingOnSignal, DeviceSearchIsAbandonedAndTheWindowCloses) {
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
         // Address 2 has been scanned: the search is on address 3.
-        const QListWidget* list = glav.ListBox1;
+        const QListWidget* list = &main_window.info_list();
         if (killed != Clock::time_point{} || list->count() == 0 ||
             !list->item(list->count() - 1)->text().startsWith(QStringLiteral(" №=2 ")))
             return;
@@ -115,7 +116,7 @@ TEST(ClosingOnSignal, DeviceSearchIsAbandonedAndTheWindowCloses) {
         ::kill(::getpid(), SIGTERM);
     });
     during.start(1);
-    glav.N_poisk_pribor->trigger();
+    main_window.trigger("N_poisk_pribor");
     const auto end = Clock::now() + 20s;
     while (!closed && Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     during.stop();

@@ -28,11 +28,7 @@ const std::string kIni =
     "3=насос 3, щит 2\r\n"
     "сломанная строка\r\n";
 
-QStringList info_lines(TFglav& glav) {
-    QStringList lines;
-    for (int i = 0; i < glav.ListBox1->count(); ++i) lines << glav.ListBox1->item(i)->text();
-    return lines;
-}
+QStringList info_lines(TFglav& glav) { return MainWindowDriver(glav).info_lines(); }
 
 int row_of(TFobzor& overview, int address) {
     const auto& rows = overview.poller().rows();
@@ -76,8 +72,8 @@ struct LabelledLine : ::testing::Test {
     ToolOnFakeLine tool{{"addr=3,baud=9600,name=ПР3", "addr=7,baud=9600,name=ПР7"}, {}, kIni};
 
     TFobzor& open_overview() {
-        tool.glav().adr_scor()[7] = 2;
-        tool.glav().N_obzor->trigger();
+        tool.window().speed_memory()[7] = 2;
+        tool.window().trigger("N_obzor");
         TFobzor* overview = tool.glav().obzor();
         if (!overview) throw std::runtime_error("no overview");
         // Still, so that the test's clicks meet no turn of the poller.
@@ -91,6 +87,7 @@ struct LabelledLine : ::testing::Test {
 TEST_F(LabelledLine, TheFilesNamesReachTheCaptionAndABrokenLineTheInformationList) {
     ASSERT_TRUE(tool.show_and_wait(1));
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     EXPECT_EQ(glav.windowTitle(), QStringLiteral("насос 3, щит 2 — ") + kCaption);
     EXPECT_EQ(info_lines(glav).filter(QStringLiteral("[приборы]")),
               QStringList{QStringLiteral(
@@ -98,7 +95,7 @@ TEST_F(LabelledLine, TheFilesNamesReachTheCaptionAndABrokenLineTheInformationLis
 
     // Another address in the left column: the caption follows it.
     glav.UpDown_adr->step(+4);
-    EXPECT_EQ(glav.link_settings().sysnum, 7);
+    EXPECT_EQ(main_window.link().sysnum, 7);
     EXPECT_EQ(glav.windowTitle(), kCaption);
     glav.UpDown_adr->step(-4);
     EXPECT_EQ(glav.windowTitle(), QStringLiteral("насос 3, щит 2 — ") + kCaption);
@@ -151,7 +148,7 @@ TEST_F(LabelledLine, DoubleClickOnTheNameCellEditsItInPlaceAndSavesItAtOnce) {
     // A double click on any other cell of the row still makes it current.
     double_click(view, row7, OverviewModel::speed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));
-    EXPECT_EQ(tool.glav().link_settings().sysnum, 7);
+    EXPECT_EQ(tool.window().link().sysnum, 7);
     EXPECT_EQ(tool.glav().windowTitle(), QStringLiteral("Ёмкость «А», щит 1 — ") + kCaption);
 }
 

@@ -20,7 +20,7 @@ TEST(FakeLine, ActivationReadsTheDeviceAsOnThePty) {
     ASSERT_GE(heard.size(), 1u);
     EXPECT_EQ(heard.front(), hex_text(read_request(5, 3, 0x0800, 1))) << "the address read first";
     EXPECT_EQ(heard.back(), hex_text(read_request(5, 4, 0x020A, 5))) << "the version read last";
-    EXPECT_EQ(tool.glav().adr_scor()[5], 2) << "speed code of 9600 bit/s";
+    EXPECT_EQ(tool.window().speed_memory()[5], 2) << "speed code of 9600 bit/s";
     EXPECT_EQ(tool.glav().Ed_name->text(), "ТОРЕМ5");
     EXPECT_EQ(tool.glav().Ed_version->text(), "V1.02 demo");
     EXPECT_GT(tool.clock.now_us, 0) << "the exchanges took virtual time";
@@ -43,19 +43,20 @@ TEST(FakeLine, NumberSearchEndsOnQ) {
     ToolOnFakeLine tool({"addr=3,baud=9600", "addr=7,baud=9600"});
     ASSERT_TRUE(tool.show_and_wait(1));
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     FakeWire wire(tool.line);
     wire.mark();
     tool.line.on_request = [&](const std::vector<uint8_t>& request) {
         if (request[0] == 8) QTest::keyClick(glav.windowHandle(), Qt::Key_Q);
     };
-    glav.N_poisk_num->trigger();
+    main_window.trigger("N_poisk_num");
     const auto heard = wire.take();
     const std::string probe8 = hex_text(read_request(8, 3, 0x0800, 1));
     const std::string probe9 = hex_text(read_request(9, 3, 0x0800, 1));
     EXPECT_NE(std::find(heard.begin(), heard.end(), probe8), heard.end());
     EXPECT_EQ(std::find(heard.begin(), heard.end(), probe9), heard.end()) << "no probe after address 8";
-    EXPECT_EQ(glav.adr_scor()[3], 2);
-    EXPECT_EQ(glav.adr_scor()[7], 2);
+    EXPECT_EQ(main_window.speed_memory()[3], 2);
+    EXPECT_EQ(main_window.speed_memory()[7], 2);
 }
 
 }  // namespace

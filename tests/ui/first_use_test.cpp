@@ -18,18 +18,18 @@
 #include "wait_window/TFmsg.h"
 #include "port_window/TFcomdcb.h"
 #include "desktop/program_icon.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
 
 // The failed reads of the tool's own full query add the lines.
 TEST(InformationList, FollowsNewLinesFromTheBottomAndStaysWhereTheUserScrolledUp) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));
-    QListWidget* list = glav.ListBox1;
+    ToolOnFakeLine tool({});
+    TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
+    ASSERT_TRUE(tool.show_and_wait(1));
+    QListWidget* list = &main_window.info_list();
     list->show();
     for (int i = 0; i < 40; ++i) glav.info(QStringLiteral("строка %1").arg(i));
     QScrollBar* bar = list->verticalScrollBar();
@@ -74,6 +74,7 @@ TEST(Windows, OpenInsideTheScreenOfTheMainWindowWithTheProgramsIcon) {
     Program program(options);
     program.show();
     TFglav& glav = program.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(QTest::qWaitFor([&] { return glav.activation_count() >= 1; }, 10000));
 
     const QRect area = glav.screen()->availableGeometry();
@@ -89,9 +90,9 @@ TEST(Windows, OpenInsideTheScreenOfTheMainWindowWithTheProgramsIcon) {
         EXPECT_EQ(window->windowIcon().pixmap(32).toImage(), icon);
     };
 
-    glav.N_spravka->trigger();
+    main_window.trigger("N_spravka");
     check(top_level<TFhelp>());
-    glav.N_obCOM->trigger();
+    main_window.trigger("N_obCOM");
     check(top_level<TFcomdcb>());
     TFmsg* wait = top_level<TFmsg>();
     ASSERT_NE(wait, nullptr);
@@ -116,7 +117,7 @@ TEST(Windows, OpenInsideTheScreenOfTheMainWindowWithTheProgramsIcon) {
         about_seen = true;
         about->accept();
     });
-    glav.N_about->trigger();
+    main_window.trigger("N_about");
     EXPECT_TRUE(about_seen);
 }
 

@@ -15,38 +15,39 @@
 #include "main_window/TFglav.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
 
 class HelpAndMenu : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(run.show_and_wait(1)); }
+    void SetUp() override { ASSERT_TRUE(tool.show_and_wait(1)); }
     void create_help_file() {
         QFile f(help_path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("help");
     }
 
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run{config, ports_at(line.path())};
-    TFglav& glav = run.glav();
+    ToolOnFakeLine tool{{}};
+    ConfigDir& config = tool.config;
+    TFglav& glav = tool.glav();
+    const MainWindowDriver main_window{glav};
     const QString help_path = QDir(config.dir()).filePath("torem.hlp");  // the program's directory here
 };
 
 TEST_F(HelpAndMenu, MissingHelpFileIsToldInsteadOfNothingHappening) {
-    glav.N_spravka->trigger();
-    ASSERT_EQ(run.boxes.shown.size(), 1u);
-    EXPECT_NE(run.boxes.shown[0].find(help_path.toStdString()), std::string::npos) << run.boxes.shown[0];
-    EXPECT_TRUE(run.help.opened.empty());
+    main_window.trigger("N_spravka");
+    ASSERT_EQ(tool.boxes.shown.size(), 1u);
+    EXPECT_NE(tool.boxes.shown[0].find(help_path.toStdString()), std::string::npos) << tool.boxes.shown[0];
+    EXPECT_TRUE(tool.help.opened.empty());
     EXPECT_EQ(glav.help_file(), help_path) << "the menu sets the name beside the executable";
 }
 
 TEST_F(HelpAndMenu, MenuAndToolbarOpenTheContentsAndF1TheFocusedControlsContext) {
     create_help_file();
-    glav.N_spravka->trigger();
-    glav.ToolButton13->trigger();
+    main_window.trigger("N_spravka");
+    main_window.trigger("ToolButton13");
 
     glav.TabSheet1->RGtyp_opros->item(1)->setFocus();
     QTest::keyClick(glav.TabSheet1->RGtyp_opros->item(1), Qt::Key_F1);
@@ -56,16 +57,16 @@ TEST_F(HelpAndMenu, MenuAndToolbarOpenTheContentsAndF1TheFocusedControlsContext)
     QTest::keyClick(glav.CBport, Qt::Key_F1);
 
     using Opened = std::vector<std::pair<QString, int>>;
-    EXPECT_EQ(run.help.opened,
+    EXPECT_EQ(tool.help.opened,
               (Opened{{help_path, 0}, {help_path, 0}, {help_path, 5}, {help_path, 8}, {help_path, 1}}));
-    EXPECT_TRUE(run.boxes.shown.empty());
+    EXPECT_TRUE(tool.boxes.shown.empty());
 }
 
 TEST_F(HelpAndMenu, AViewerThatCannotStartIsTold) {
     create_help_file();
-    run.help.result = false;
-    glav.N_spravka->trigger();
-    EXPECT_EQ(run.boxes.shown.size(), 1u);
+    tool.help.result = false;
+    main_window.trigger("N_spravka");
+    EXPECT_EQ(tool.boxes.shown.size(), 1u);
 }
 
 TEST_F(HelpAndMenu, HiddenEntriesAppearNowhere) {
@@ -93,7 +94,7 @@ TEST_F(HelpAndMenu, ToolbarAndMenuShowThePages) {
     };
     for (const auto& [action, page] : rows) {
         action->trigger();
-        EXPECT_EQ(glav.PageControl1->currentIndex(), page) << action->objectName().toStdString();
+        EXPECT_EQ(main_window.page(), page) << action->objectName().toStdString();
     }
     EXPECT_EQ(glav.PageControl1->tabText(0), "показания");
     EXPECT_EQ(glav.PageControl1->tabText(1), "параметры");
@@ -101,8 +102,8 @@ TEST_F(HelpAndMenu, ToolbarAndMenuShowThePages) {
 }
 
 TEST_F(HelpAndMenu, ExitEntriesCloseTheWindowAndSaveTheLinkPart) {
-    glav.link_settings().sysnum = 33;
-    glav.N_close1->trigger();
+    main_window.set_address(33);
+    main_window.trigger("N_close1");
     EXPECT_FALSE(glav.isVisible());
     EXPECT_NE(config.read_ini().find("НОМЕР=33\r\n"), std::string::npos);
 }

@@ -206,7 +206,8 @@ protected:
 TEST_F(HelpInProgram, MenuOpensTheContentsAndF1TheContextOfTheFocusedGroup) {
     start(true);
     TFglav& glav = program->glav();
-    glav.N_spravka->trigger();
+    const MainWindowDriver main_window(glav);
+    main_window.trigger("N_spravka");
     TFhelp* help = help_window();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
@@ -228,7 +229,8 @@ TEST_F(HelpInProgram, MenuOpensTheContentsAndF1TheContextOfTheFocusedGroup) {
 TEST_F(HelpInProgram, GoingToTheHelpWindowAndBackDoesNotActivateTheMainWindowAgain) {
     start(true);
     TFglav& glav = program->glav();
-    glav.N_spravka->trigger();
+    const MainWindowDriver main_window(glav);
+    main_window.trigger("N_spravka");
     TFhelp* help = help_window();
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == help->windowHandle(); }, 1000));
@@ -242,7 +244,7 @@ TEST_F(HelpInProgram, GoingToTheHelpWindowAndBackDoesNotActivateTheMainWindowAga
 TEST_F(HelpInProgram, AMissingManualIsToldWithThePlacesLookedAtAndOpensNoWindow) {
     data_folders = {QDir(config.dir()).filePath("share/torem"), QStringLiteral("/nonexistent/torem")};
     start(false);
-    program->glav().N_spravka->trigger();
+    MainWindowDriver(program->glav()).trigger("N_spravka");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], "Файл справки не найден: " + QDir(config.dir()).filePath("torem.hlp").toStdString() +
                                   ", " + QDir(config.dir()).filePath("share/torem/torem.hlp").toStdString() +

@@ -35,14 +35,15 @@ struct HealthOnTheLine : ::testing::Test {
     // 5 answers (the current device), 7 answers with a broken CRC, 12 answers at 19200.
     ToolOnFakeLine tool{{"addr=5,baud=9600", "addr=7,baud=9600,bad_crc", "addr=12,baud=19200"}};
     TFglav& glav() { return tool.glav(); }
+    MainWindowDriver main_window() { return MainWindowDriver(glav()); }
     const LineHealth& health() { return glav().core().health; }
 
     TFobzor& open_overview() {
         glav().set_polling_second_ms(kSecondMs);
         EXPECT_TRUE(tool.show_and_wait(1));
-        glav().adr_scor()[7] = 2;
-        glav().adr_scor()[12] = 3;
-        glav().N_obzor->trigger();
+        main_window().speed_memory()[7] = 2;
+        main_window().speed_memory()[12] = 3;
+        main_window().trigger("N_obzor");
         return *glav().obzor();
     }
     static bool wait_rounds(TFobzor& overview, int rounds) {
@@ -126,13 +127,13 @@ TEST_F(HealthOnTheLine, SortingByTheShareOfRepliesPutsTheFailingDeviceFirstAndEn
     view->setCurrentIndex(view->model()->index(0, 0));
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));
-    EXPECT_EQ(glav().link_settings().sysnum, 12);
-    EXPECT_EQ(glav().link_settings().baud, 19200u);
+    EXPECT_EQ(main_window().link().sysnum, 12);
+    EXPECT_EQ(main_window().link().baud, 19200u);
 }
 
 TEST_F(HealthOnTheLine, TheLinkWindowShowsTheCurrentDeviceAndTheLineToAssistiveTechnology) {
     ASSERT_TRUE(tool.show_and_wait(1));
-    glav().N_svyaz->trigger();
+    main_window().trigger("N_svyaz");
     LineHealthWindow* window = glav().svyaz();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

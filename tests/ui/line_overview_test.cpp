@@ -71,7 +71,7 @@ QString cell(TFobzor& overview, int address, int column) {
 }
 
 TFobzor& open_overview(TFglav& glav) {
-    glav.N_obzor->trigger();
+    MainWindowDriver(glav).trigger("N_obzor");
     TFobzor* overview = glav.obzor();
     if (!overview) throw std::runtime_error("no overview");
     return *overview;
@@ -112,11 +112,12 @@ protected:
         run_ = std::make_unique<ToolRun>(config_, ports_at(link_));
         glav().set_polling_second_ms(kSecondMs);
         ASSERT_TRUE(run_->show_and_wait(1));
-        glav().adr_scor()[7] = 2;
-        glav().adr_scor()[12] = 3;
+        main_window().speed_memory()[7] = 2;
+        main_window().speed_memory()[12] = 3;
     }
 
     TFglav& glav() { return run_->glav(); }
+    MainWindowDriver main_window() { return MainWindowDriver(glav()); }
 
     TFobzor& open_overview() { return ::open_overview(glav()); }
 
@@ -132,15 +133,16 @@ protected:
 TEST(OverviewAfterSearch, ListsEachDeviceAtItsSpeedWithItsValues) {
     ToolOnFakeLine tool({device3(), device7(), device12()});
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     glav.set_polling_second_ms(kSecondMs);
     ASSERT_TRUE(tool.show_and_wait(1));
     // The device search with Q once it has found address 12.
     tool.line.on_request = [&](const std::vector<uint8_t>&) {
-        if (glav.adr_scor()[12] != 0) QTest::keyClick(glav.windowHandle(), Qt::Key_Q);
+        if (main_window.speed_memory()[12] != 0) QTest::keyClick(glav.windowHandle(), Qt::Key_Q);
     };
-    glav.N_poisk_pribor->trigger();
+    main_window.trigger("N_poisk_pribor");
     tool.line.on_request = nullptr;
-    for (int a : {3, 7, 12}) ASSERT_NE(glav.adr_scor()[a], 0) << "device " << a << " found";
+    for (int a : {3, 7, 12}) ASSERT_NE(main_window.speed_memory()[a], 0) << "device " << a << " found";
     const std::size_t before = tool.line.heard().size();
 
     TFobzor& overview = open_overview(glav);
@@ -225,20 +227,20 @@ TEST_F(ThreeDevices, RowsFollowTheLineAndASilentDeviceGoesGreyUntilItAnswers) {
 TEST_F(ThreeDevices, ClosingGivesTheMainWindowItsAddressSpeedStateAndPollingBack) {
     start_tool();
     glav().TabSheet1->RGtyp_opros->item(0)->click();
-    glav().ToolButton1->trigger();
-    ASSERT_TRUE(glav().Timer_opros->isActive());
-    const TLinkSettings settings = glav().link_settings();
+    main_window().trigger("ToolButton1");
+    ASSERT_TRUE(main_window().polling_timer().isActive());
+    const TLinkSettings settings = main_window().link();
     const uint32_t izmproc = glav().device().izmproc;
     const QString shown = glav().TabSheet1->LEizmproc->text();
 
     const std::size_t before = requests_heard(*sim_).size();
     TFobzor& overview = open_overview();
-    EXPECT_FALSE(glav().Timer_opros->isActive());
+    EXPECT_FALSE(main_window().polling_timer().isActive());
     ASSERT_TRUE(wait_rounds(overview, 3));
     overview.close();
     const std::size_t during = requests_heard(*sim_).size();
 
-    const TLinkSettings& now = glav().link_settings();
+    const TLinkSettings& now = main_window().link();
     EXPECT_EQ(now.sysnum, 3);
     EXPECT_EQ(now.baud, 9600u);
     EXPECT_EQ(now.scor(), 2);
@@ -246,7 +248,7 @@ TEST_F(ThreeDevices, ClosingGivesTheMainWindowItsAddressSpeedStateAndPollingBack
     EXPECT_EQ(now.tout_before, settings.tout_before);
     EXPECT_EQ(glav().device().izmproc, izmproc);
     EXPECT_EQ(glav().TabSheet1->LEizmproc->text(), shown);
-    EXPECT_TRUE(glav().Timer_opros->isActive());
+    EXPECT_TRUE(main_window().polling_timer().isActive());
 
     // While the overview polled, only its requests went out: no address read
     // of the main window's polling among them.
@@ -256,13 +258,13 @@ TEST_F(ThreeDevices, ClosingGivesTheMainWindowItsAddressSpeedStateAndPollingBack
     ASSERT_TRUE(wait_requests(*sim_, during + 7));
     EXPECT_EQ(requests_heard(*sim_)[during], address_read(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests_heard(*sim_).size() >= during + 14; }, 10000));
-    EXPECT_TRUE(glav().Timer_opros->isActive()) << "the tick's address read failed";
+    EXPECT_TRUE(main_window().polling_timer().isActive()) << "the tick's address read failed";
     EXPECT_TRUE(run_->boxes.shown.empty());
 }
 
 TEST_F(ThreeDevices, ChoosingARowMakesThatDeviceCurrentAndTheReadingsPageReadsIt) {
     start_tool();
-    glav().PageControl1->setCurrentIndex(1);
+    main_window().show_page(1);
     TFobzor& overview = open_overview();
     ASSERT_TRUE(wait_rounds(overview, 1));
     QPointer<TFobzor> watched(&overview);
@@ -273,10 +275,10 @@ TEST_F(ThreeDevices, ChoosingARowMakesThatDeviceCurrentAndTheReadingsPageReadsIt
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell12.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));
 
-    EXPECT_EQ(glav().link_settings().sysnum, 12);
-    EXPECT_EQ(glav().link_settings().baud, 19200u);
-    EXPECT_EQ(glav().Esysnum->text(), "12");
-    EXPECT_EQ(glav().PageControl1->currentIndex(), 0);
+    EXPECT_EQ(main_window().link().sysnum, 12);
+    EXPECT_EQ(main_window().link().baud, 19200u);
+    EXPECT_EQ(main_window().left_column().address, "12");
+    EXPECT_EQ(main_window().page(), 0);
     const QStringList panels = status_texts(glav());
     EXPECT_TRUE(panels.contains(" Адрес: 12")) << panels.join('|').toStdString();
     EXPECT_TRUE(panels.contains(" Скорость: 19200")) << panels.join('|').toStdString();
@@ -292,8 +294,8 @@ TEST_F(ThreeDevices, EnterOnTheCurrentRowChoosesIt) {
     overview.TVdevices->setCurrentIndex(overview.TVdevices->model()->index(1, 0));
     QTest::keyClick(overview.TVdevices, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));
-    EXPECT_EQ(glav().link_settings().sysnum, 7);
-    EXPECT_EQ(glav().link_settings().baud, 9600u);
+    EXPECT_EQ(main_window().link().sysnum, 7);
+    EXPECT_EQ(main_window().link().baud, 9600u);
     EXPECT_EQ(glav().TabSheet1->LEizmproc->text(), measured_text(17.5));
 }
 
@@ -344,9 +346,7 @@ TEST_F(ThreeDevices, ACsvFileThatCannotTakeTheRowsIsToldOnceAndTheRoundsGoOn) {
     const int from = overview.poller().rounds_done();
     ASSERT_TRUE(wait_rounds(overview, from + 2));
     const QString told = QStringLiteral("файл обзора линии /dev/full: запись не удалась: ") + std::strerror(ENOSPC);
-    int times = 0;
-    for (int i = 0; i < glav().ListBox1->count(); ++i) times += glav().ListBox1->item(i)->text() == told ? 1 : 0;
-    EXPECT_EQ(times, 1);
+    EXPECT_EQ(main_window().info_lines().count(told), 1);
     EXPECT_TRUE(overview.Lstatus->text().endsWith("; " + told)) << overview.Lstatus->text().toStdString();
     EXPECT_TRUE(overview.poller().running());
 }

@@ -34,12 +34,13 @@ protected:
     SilentLine line;
     ToolRun run{config, ports_at(line.path())};
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window{glav};
 };
 
 TEST_F(LinkControls, InitButtonListsNineLinesAndReplacesThemOnTheNextPress) {
     const QStringList status_before = status_texts(glav);
-    QTest::mouseClick(glav.Binitport, Qt::LeftButton);
-    QTest::mouseClick(glav.Binitport, Qt::LeftButton);
+    main_window.click("Binitport");
+    main_window.click("Binitport");
     EXPECT_EQ(lines_of(glav.LB_initport), (QStringList{"U=9600", "bytesize=8", "P=0", "Sp=1", "RTI=2", "RTTM=10",
                                                        "RTTC=8", "WTTM=0", "WTTC=0"}));
     EXPECT_EQ(status_texts(glav), status_before) << "the button does not touch the status bar";
@@ -47,7 +48,7 @@ TEST_F(LinkControls, InitButtonListsNineLinesAndReplacesThemOnTheNextPress) {
 
     choose(glav.CBscor, "19200");
     EXPECT_EQ(line.line_speed(), 9600u) << "a new choice waits for the next set-up";
-    QTest::mouseClick(glav.Binitport, Qt::LeftButton);
+    main_window.click("Binitport");
     EXPECT_EQ(line.line_speed(), 19200u);
     EXPECT_EQ(lines_of(glav.LB_initport), (QStringList{"U=19200", "bytesize=8", "P=0", "Sp=1", "RTI=2", "RTTM=6",
                                                        "RTTC=4", "WTTM=0", "WTTC=0"}));
@@ -59,7 +60,7 @@ TEST_F(LinkControls, ListChoicesChangeOnlyTheSettings) {
     choose(glav.CBscor, "115200");
     choose(glav.CBparity, "нечёт");
     choose(glav.CBstopbit, "2");
-    const TLinkSettings& s = glav.link_settings();
+    const TLinkSettings& s = main_window.link();
     EXPECT_EQ(s.Com_port, "COM2");
     EXPECT_EQ(s.baud, 115200u);
     EXPECT_EQ(s.scor(), 6);
@@ -68,7 +69,7 @@ TEST_F(LinkControls, ListChoicesChangeOnlyTheSettings) {
     // The port was not set up again: COM2 does not exist, which would have shown.
     EXPECT_TRUE(run.boxes.shown.empty());
     EXPECT_EQ(line.line_speed(), 9600u);
-    EXPECT_EQ(glav.StatusBar1[0]->text(), " Порт: COM1");
+    EXPECT_EQ(main_window.status()[0], " Порт: COM1");
 }
 
 struct AddressCase {
@@ -100,8 +101,8 @@ TEST_P(AddressEdit, OnlyTheArrowsChangeTheAddress) {
     QTest::keyClick(glav.Esysnum, Qt::Key_Backspace);
     QTest::keyClicks(glav.Esysnum, QString::fromUtf8(c.typed));
     if (c.arrow != 0) QTest::keyClick(glav.Esysnum, c.arrow > 0 ? Qt::Key_Up : Qt::Key_Down);
-    EXPECT_EQ(glav.Esysnum->text(), c.edit_after);
-    EXPECT_EQ(glav.link_settings().sysnum, c.sysnum_after);
+    EXPECT_EQ(main_window.left_column().address, c.edit_after);
+    EXPECT_EQ(main_window.link().sysnum, c.sysnum_after);
     EXPECT_EQ(glav.Ecur_sysnum->text(), QString::number(c.sysnum_after)) << "the hidden mirror shows sysnum";
     EXPECT_FALSE(glav.Ecur_sysnum->isVisible());
 }
@@ -111,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, AddressEdit, ::testing::ValuesIn(kAddressCases),
 
 TEST_F(LinkControls, ArrowButtonsStepTheAddressAndTheNextRequestUsesIt) {
     QTest::mouseClick(glav.UpDown_adr->down_button(), Qt::LeftButton);
-    EXPECT_EQ(glav.link_settings().sysnum, 4);
-    EXPECT_EQ(glav.Esysnum->text(), "4");
+    EXPECT_EQ(main_window.link().sysnum, 4);
+    EXPECT_EQ(main_window.left_column().address, "4");
     glav.query_all();
     const auto written = line.take_written();
     ASSERT_FALSE(written.empty());
@@ -128,11 +129,11 @@ TEST(PortSetup, ABusyPortShowsTheMessagesAndTheWindowStaysUsable) {
     ToolRun run(config, ports_at(line.path()));
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(run.boxes.shown, (std::vector<std::string>{kMsgInitFailed, kMsgSendFailed + std::to_string(EBADF)}));
-    EXPECT_EQ(run.glav().StatusBar1[2]->text(), " Скорость: 9600");
+    EXPECT_EQ(run.window().status()[2], " Скорость: 9600");
 
     ::close(holder);  // the other program lets go
     run.boxes.shown.clear();
-    QTest::mouseClick(run.glav().Binitport, Qt::LeftButton);
+    run.window().click("Binitport");
     EXPECT_TRUE(run.boxes.shown.empty());
     EXPECT_EQ(run.glav().link().last_init_result(), 0);
     EXPECT_EQ(run.glav().LB_initport->count(), 9);

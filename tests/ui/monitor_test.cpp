@@ -32,6 +32,7 @@ TEST(PacketMonitor, ShowsASevenByteReplyAndThenNoReply) {
     ConfigDir config;
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
 
     glav.master().read_registers(glav.master().settings().sysnum, fn::read_holding, reg::address, 1);
@@ -39,7 +40,7 @@ TEST(PacketMonitor, ShowsASevenByteReplyAndThenNoReply) {
     EXPECT_EQ(line_of(glav.LBtuda), "05 03 08 00 00 01 87 EE ");
     EXPECT_EQ(line_of(glav.LBsuda), "05 03 02 00 05 89 87  dl=7");
 
-    glav.link_settings().sysnum = 9;  // nobody there
+    main_window.set_address(9);  // nobody there
     glav.master().read_registers(glav.master().settings().sysnum, fn::read_holding, reg::address, 1);
     glav.show_packets();
     EXPECT_EQ(line_of(glav.LBtuda).toStdString(), hex_text(read_request(9, 3, 0x0800, 1)) + " ");
@@ -82,25 +83,23 @@ TEST(PacketMonitor, EmptyBuffersShowTheirTexts) {
 }
 
 TEST(InformationList, FailedExchangesOfTheFullQueryAddOneLineEach) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));
+    ToolOnFakeLine tool({});
+    TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
+    ASSERT_TRUE(tool.show_and_wait(1));
     glav.query_all();
     const QString no_answer = QString::fromStdString(result_text(rc::no_answer));
-    ASSERT_EQ(glav.ListBox1->count(), 6) << "one line for each of the six reads";
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(glav.ListBox1->item(i)->text(), no_answer);
+    ASSERT_EQ(main_window.info_list().count(), 6) << "one line for each of the six reads";
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(main_window.info_lines().value(i), no_answer);
     EXPECT_EQ(line_of(glav.LBsuda), "нет ответа");
 }
 
 TEST(InformationList, InfoOnAHiddenListClickClearsDoubleClickHides) {
-    ConfigDir config;
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
-    TFglav& glav = run.glav();
-    ASSERT_TRUE(run.show_and_wait(1));
-    QListWidget* list = glav.ListBox1;
+    ToolOnFakeLine tool({});
+    TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
+    ASSERT_TRUE(tool.show_and_wait(1));
+    QListWidget* list = &main_window.info_list();
     EXPECT_EQ(list->toolTip(), "ИНФОРМАЦИОННОЕ ОКНО");
 
     list->hide();
@@ -161,18 +160,19 @@ TEST(StatusBar, NumberSearchStepsRepaintTheirPanelAlone) {
     config.write_ini("[связь]\r\nНОМЕР=5\r\nСКОРОСТЬ=115200\r\nПЕРИОД ОПРОСА=0\r\n");
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
 
     constexpr int kLastAddress = 12;
     QTimer at_last_address;  // fires inside the search's pauses
     QObject::connect(&at_last_address, &QTimer::timeout, [&] {
-        if (glav.link_settings().sysnum < kLastAddress) return;
+        if (main_window.link().sysnum < kLastAddress) return;
         QTest::keyClick(glav.windowHandle(), Qt::Key_Q);
         at_last_address.stop();
     });
     at_last_address.start(1);
     StatusBarPaints paints(glav);
-    glav.N_poisk_num->trigger();
+    main_window.trigger("N_poisk_num");
 
     const std::vector<int>& before = paints.others_before_step;
     ASSERT_GE(before.size(), std::size_t{kLastAddress - 1}) << "a paint of the panel for each address";

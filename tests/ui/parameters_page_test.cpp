@@ -38,13 +38,14 @@ protected:
     explicit ParametersPage(const char* device = kDevice5) : tool({device}) {}
     void SetUp() override {
         ASSERT_TRUE(tool.show_and_wait(1));
-        glav.ListBox1->clear();
+        main_window.clear_info();
         wire.mark();
-        glav.ToolButton9->trigger();
+        main_window.trigger("ToolButton9");
     }
 
     ToolOnFakeLine tool;
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window{glav};
     TParametersPage& page = *glav.TabSheet2;
     FakeWire wire{tool.line};
 };
@@ -67,8 +68,8 @@ TEST_F(ParametersPage, FirstVisitShowsTheInitialChoicesAndTheDevicesValuesWithou
     EXPECT_EQ(page.Eint_cur_stopbit->text(), "1");
     EXPECT_EQ(page.Eint_cur_sysnum->text(), "5");
     EXPECT_EQ(pauses(page), (QStringList{"2", "4", "5"}));
-    EXPECT_EQ(glav.StatusBar1[5]->text(), " Здесь можем менять параметры интерфейса и уставки");
-    EXPECT_TRUE(glav.ListBox1->isVisible());
+    EXPECT_EQ(main_window.status()[5], " Здесь можем менять параметры интерфейса и уставки");
+    EXPECT_TRUE(main_window.info_list().isVisible());
 
     for (QPushButton* b : {page.B_read_res, page.B_read_kolstep, page.B_read_porstep, page.Bread_scor,
                            page.Bread_parity, page.Bread_stopbit, page.Bread_sysnum, page.SB_izmres,
@@ -90,8 +91,8 @@ TEST_F(ParametersPage, PauseBoxesFollowThePickedSpeedAndTheToolsSpeedWhenShownAg
     EXPECT_EQ(page.int_scor, 6);
     EXPECT_EQ(pauses(page), (QStringList{"1", "1", "1"}));
 
-    glav.ToolButton10->trigger();
-    glav.ToolButton9->trigger();
+    main_window.trigger("ToolButton10");
+    main_window.trigger("ToolButton9");
     EXPECT_EQ(page.CBint_scor->currentText(), "115200") << "the picked speed is kept";
     EXPECT_EQ(pauses(page), (QStringList{"2", "4", "5"})) << "the row of the tool's own speed";
 
@@ -99,8 +100,8 @@ TEST_F(ParametersPage, PauseBoxesFollowThePickedSpeedAndTheToolsSpeedWhenShownAg
     // shows as its number, with no pauses.
     for (const uint8_t code : {uint8_t{0}, uint8_t{7}, uint8_t{255}}) {
         glav.device().reported_scor = code;
-        glav.ToolButton10->trigger();
-        glav.ToolButton9->trigger();
+        main_window.trigger("ToolButton10");
+        main_window.trigger("ToolButton9");
         EXPECT_EQ(page.Eint_cur_scor->text(), QString::number(code));
         EXPECT_EQ(pauses(page), (QStringList{"", "", ""})) << int{code};
     }
@@ -113,8 +114,8 @@ TEST_F(ParametersPage, SpeedReadMovesTheListButNotTheChoiceOrThePauses) {
     EXPECT_EQ(page.CBint_scor->currentText(), "9600");
     EXPECT_EQ(page.int_scor, 1);
     EXPECT_EQ(pauses(page), (QStringList{"4", "8", "10"}));
-    EXPECT_EQ(glav.link_settings().scor(), 2);
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.link().scor(), 2);
+    EXPECT_EQ(main_window.info_list().count(), 0);
 }
 
 // Each read button: one holding register, its box refilled from the reply.
@@ -142,18 +143,19 @@ TEST_F(ParametersPage, EachReadAsksItsRegisterAndFillsItsBox) {
         EXPECT_EQ(wire.take(), std::vector<std::string>{frame(read_request(5, 3, row.reg, 1))});
         EXPECT_EQ((page.*row.box)->text(), row.shown);
     }
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
 }
 
 TEST(ParametersPageNoDevice, AFailedReadAddsOneLineAndLeavesItsBox) {
     ToolOnFakeLine tool({kNobody});
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(tool.show_and_wait(1));
-    glav.ToolButton9->trigger();
+    main_window.trigger("ToolButton9");
     TParametersPage& page = *glav.TabSheet2;
     FakeWire wire(tool.line);
     wire.mark();
-    glav.ListBox1->clear();
+    main_window.clear_info();
 
     int lines = 0;
     for (const ReadRow& row : kReads) {
@@ -162,13 +164,13 @@ TEST(ParametersPageNoDevice, AFailedReadAddsOneLineAndLeavesItsBox) {
         QTest::mouseClick(page.*row.button, Qt::LeftButton);
         EXPECT_EQ(wire.take(), std::vector<std::string>{frame(read_request(5, 3, row.reg, 1))});
         EXPECT_EQ((page.*row.box)->text(), "было");
-        ASSERT_EQ(glav.ListBox1->count(), ++lines);
-        EXPECT_EQ(glav.ListBox1->item(lines - 1)->text().toStdString(), result_text(rc::no_answer));
+        ASSERT_EQ(main_window.info_list().count(), ++lines);
+        EXPECT_EQ(main_window.info_lines().value(lines - 1).toStdString(), result_text(rc::no_answer));
     }
     const QString before = page.CBint_scor->currentText();
     QTest::mouseClick(page.Bread_scor, Qt::LeftButton);
     EXPECT_EQ(page.CBint_scor->currentText(), before);
-    EXPECT_EQ(glav.ListBox1->count(), lines + 1);
+    EXPECT_EQ(main_window.info_list().count(), lines + 1);
 }
 
 TEST_F(ParametersPage, WritingRShowsItInBothBoxesWithoutAReadBack) {
@@ -182,10 +184,10 @@ TEST_F(ParametersPage, WritingRShowsItInBothBoxesWithoutAReadBack) {
     EXPECT_EQ(tool.line.device(0).state().holding.at(0x0A00), 20) << "the device stored it";
     EXPECT_TRUE(wire.take().empty()) << "no read after the write";
 
-    glav.ToolButton10->trigger();
-    glav.ToolButton9->trigger();
+    main_window.trigger("ToolButton10");
+    main_window.trigger("ToolButton9");
     EXPECT_EQ(page.CBust_res->currentText(), "20") << "the choice is kept";
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
 }
 
 // The real path: torem-sim on a pty takes the new address, and every later
@@ -194,15 +196,16 @@ class ParametersPageOnAPty : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(run.show_and_wait(1));
-        glav.ListBox1->clear();
+        main_window.clear_info();
         wire.mark();
-        glav.ToolButton9->trigger();
+        main_window.trigger("ToolButton9");
     }
 
     SimProcess sim{{"--device", kDevice5}};
     ConfigDir config;
     ToolRun run{config, ports_at(sim.link_path())};
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window{glav};
     TParametersPage& page = *glav.TabSheet2;
     SimWire wire{sim};
 };
@@ -211,8 +214,8 @@ TEST_F(ParametersPageOnAPty, AddressWriteMovesEveryLaterRequestToTheNewAddress) 
     page.Eint_sysnum->setText(QStringLiteral("7"));
     QTest::mouseClick(page.SBint_write_sysnum, Qt::LeftButton);
     EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(write_request(5, 0x0800, {7}))});
-    EXPECT_EQ(glav.link_settings().sysnum, 7);
-    EXPECT_EQ(glav.Esysnum->text(), "7");
+    EXPECT_EQ(main_window.link().sysnum, 7);
+    EXPECT_EQ(main_window.left_column().address, "7");
     EXPECT_EQ(page.Eint_cur_sysnum->text(), "7");
     EXPECT_EQ(page.int_sysnum, 7);
 
@@ -220,7 +223,7 @@ TEST_F(ParametersPageOnAPty, AddressWriteMovesEveryLaterRequestToTheNewAddress) 
     QTest::mouseClick(page.B_read_res, Qt::LeftButton);
     EXPECT_EQ(wire.take(1), std::vector<std::string>{frame(read_request(7, 3, 0x0A00, 1))});
     EXPECT_EQ(page.Ecur_res->text(), "6") << "the device answers at its new address";
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
     EXPECT_TRUE(run.boxes.shown.empty());
 }
 
@@ -246,33 +249,34 @@ TEST_F(ParametersPage, AnAddressOutsideTheRangeIsRefusedAndNothingIsSent) {
         ASSERT_FALSE(tool.boxes.shown.empty());
         EXPECT_EQ(tool.boxes.shown.back(), row.message);
         EXPECT_EQ(page.int_sysnum, 1) << "never wrapped into 8 bits";
-        EXPECT_EQ(glav.link_settings().sysnum, 5);
+        EXPECT_EQ(main_window.link().sysnum, 5);
         EXPECT_TRUE(wire.take().empty());
     }
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
 }
 
 TEST(ParametersPageWrongReply, ADeviceAnsweringFromTheNewAddressLeavesTheOldOne) {
     ToolOnFakeLine tool({"addr=5,baud=9600,reply_addr=7"});
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(tool.show_and_wait(1));
-    glav.ToolButton9->trigger();
+    main_window.trigger("ToolButton9");
     TParametersPage& page = *glav.TabSheet2;
     FakeWire wire(tool.line);
     wire.mark();
-    glav.ListBox1->clear();
+    main_window.clear_info();
 
     page.Eint_sysnum->setText(QStringLiteral("7"));
     QTest::mouseClick(page.SBint_write_sysnum, Qt::LeftButton);
     EXPECT_EQ(wire.take(), std::vector<std::string>{frame(write_request(5, 0x0800, {7}))});
-    EXPECT_EQ(glav.link_settings().sysnum, 5);
-    EXPECT_EQ(glav.Esysnum->text(), "5");
+    EXPECT_EQ(main_window.link().sysnum, 5);
+    EXPECT_EQ(main_window.left_column().address, "5");
     EXPECT_EQ(page.Eint_cur_sysnum->text(), "5");
     // The address hunt skips a reply that carries another address, so the
     // exchange ends without an answer.
-    ASSERT_EQ(glav.ListBox1->count(), 1);
-    EXPECT_TRUE(glav.ListBox1->item(0)->text().startsWith(QString::fromStdString(result_text(rc::no_answer))))
-        << glav.ListBox1->item(0)->text().toStdString();
+    ASSERT_EQ(main_window.info_list().count(), 1);
+    EXPECT_TRUE(main_window.info_lines().value(0).startsWith(QString::fromStdString(result_text(rc::no_answer))))
+        << main_window.info_lines().value(0).toStdString();
 }
 
 // The new-value edits keep the page state within their up-down's range.

@@ -39,11 +39,12 @@ std::size_t address_reads_in(const std::vector<std::string>& heard) {
 class PollingWindow : public ::testing::Test {
 protected:
     TFglav& glav() { return *window; }
+    MainWindowDriver main_window() { return MainWindowDriver(glav()); }
     TReadingsPage& page() { return *window->TabSheet1; }
-    QString hint() { return glav().StatusBar1[5]->text(); }
+    QString hint() { return main_window().status()[5]; }
     void choose_periodic_and_start() {
         page().RGtyp_opros->item(0)->click();
-        glav().ToolButton1->trigger();
+        main_window().trigger("ToolButton1");
     }
 
     TFglav* window = nullptr;
@@ -62,8 +63,8 @@ protected:
     }
     // The timer's tick, as when its interval has passed.
     void tick() {
-        ASSERT_TRUE(glav().Timer_opros->isActive()) << "a stopped timer does not tick";
-        ASSERT_TRUE(QMetaObject::invokeMethod(glav().Timer_opros, "timeout"));
+        ASSERT_TRUE(main_window().polling_timer().isActive()) << "a stopped timer does not tick";
+        ASSERT_TRUE(QMetaObject::invokeMethod(&main_window().polling_timer(), "timeout"));
     }
     std::size_t address_reads() { return address_reads_in(tool.line.heard()); }
     // The device stays on the line and hears every request, but answers none.
@@ -80,12 +81,12 @@ protected:
 };
 
 TEST_F(Polling, OnRequestTheToolButtonStaysUpAndStartsNothing) {
-    EXPECT_FALSE(glav().periodic_mode());
+    EXPECT_FALSE(main_window().periodic_mode());
     EXPECT_FALSE(page().Bzapros->isHidden());
-    glav().ToolButton1->trigger();
-    EXPECT_FALSE(glav().ToolButton1->isChecked());
-    EXPECT_EQ(glav().ToolButton1->text(), "пуск");
-    EXPECT_FALSE(glav().Timer_opros->isActive());
+    main_window().trigger("ToolButton1");
+    EXPECT_FALSE(main_window().action("ToolButton1").isChecked());
+    EXPECT_EQ(main_window().action("ToolButton1").text(), "пуск");
+    EXPECT_FALSE(main_window().polling_timer().isActive());
 }
 
 TEST_F(Polling, TheTickAfterTheDeviceFallsSilentEndsPeriodicPolling) {
@@ -94,27 +95,27 @@ TEST_F(Polling, TheTickAfterTheDeviceFallsSilentEndsPeriodicPolling) {
     tick();
     tick();
     ASSERT_EQ(address_reads(), reads_before + 2);
-    ASSERT_TRUE(glav().periodic_mode());
+    ASSERT_TRUE(main_window().periodic_mode());
     silence_the_device();
     tick();
-    ASSERT_FALSE(glav().periodic_mode()) << "the first tick without an answer ends it";
+    ASSERT_FALSE(main_window().periodic_mode()) << "the first tick without an answer ends it";
 
-    ASSERT_EQ(glav().ListBox1->count(), 1);
-    EXPECT_EQ(glav().ListBox1->item(0)->text(), "sys_num=5 перестал отвечать на  scor=115200");
+    ASSERT_EQ(main_window().info_list().count(), 1);
+    EXPECT_EQ(main_window().info_lines().value(0), "sys_num=5 перестал отвечать на  scor=115200");
     EXPECT_EQ(page().RGtyp_opros->item_index(), 1);
     EXPECT_FALSE(page().Bzapros->isHidden());
-    EXPECT_FALSE(glav().ToolButton1->isChecked());
-    EXPECT_EQ(glav().ToolButton1->text(), "пуск");
+    EXPECT_FALSE(main_window().action("ToolButton1").isChecked());
+    EXPECT_EQ(main_window().action("ToolButton1").text(), "пуск");
     EXPECT_EQ(hint(), kRequestHint);
-    EXPECT_FALSE(glav().ListBox1->isHidden()) << "the list shows why polling stopped";
-    EXPECT_FALSE(glav().Timer_opros->isActive());
+    EXPECT_FALSE(main_window().info_list().isHidden()) << "the list shows why polling stopped";
+    EXPECT_FALSE(main_window().polling_timer().isActive());
 }
 
 // A tick that had something to say leaves the information list showing it
 // until a tick that has nothing to say; lines that came while the list was
 // hidden are in view when it is shown.
 TEST_F(Polling, TheListShowsWhyATickFailedUntilATickSucceeds) {
-    QListWidget* list = glav().ListBox1;
+    QListWidget* list = &main_window().info_list();
     const auto last_line_in_view = [list] {
         const QRect last = list->visualItemRect(list->item(list->count() - 1));
         return !last.isEmpty() && list->viewport()->rect().contains(last);
@@ -159,7 +160,7 @@ protected:
 TEST_F(Polling, ATickWithNothingToSayNeverShowsTheList) {
     choose_periodic_and_start();
     tick();
-    QListWidget* list = glav().ListBox1;
+    QListWidget* list = &main_window().info_list();
     ASSERT_TRUE(list->isHidden());
     const ShowsAndHides counted(list);
     const std::size_t heard_before = tool.line.heard().size();
@@ -185,23 +186,23 @@ TEST_F(Polling, ATickWithNothingToSayNeverShowsTheList) {
 }
 
 TEST_F(Polling, AnAddressWithoutAKnownSpeedStopsTheTimerUntilThePageIsShownAgain) {
-    glav().adr_scor()[5] = 0;
+    main_window().speed_memory()[5] = 0;
     const std::size_t reads_before = address_reads();
     choose_periodic_and_start();
     tick();
-    EXPECT_FALSE(glav().Timer_opros->isActive());
-    ASSERT_EQ(glav().ListBox1->count(), 1);
-    EXPECT_EQ(glav().ListBox1->item(0)->text(), "scor=0 а скорость-то потерялась");
+    EXPECT_FALSE(main_window().polling_timer().isActive());
+    ASSERT_EQ(main_window().info_list().count(), 1);
+    EXPECT_EQ(main_window().info_lines().value(0), "scor=0 а скорость-то потерялась");
     EXPECT_EQ(hint(), "  сброшен ПЕРИОДИЧЕСКИЙ опрос (перестал отвечать ) ");
-    EXPECT_EQ(glav().ToolButton1->text(), "стоп");
-    EXPECT_TRUE(glav().periodic_mode());
-    EXPECT_FALSE(glav().ListBox1->isHidden());
+    EXPECT_EQ(main_window().action("ToolButton1").text(), "стоп");
+    EXPECT_TRUE(main_window().periodic_mode());
+    EXPECT_FALSE(main_window().info_list().isHidden());
 
-    glav().PageControl1->setCurrentIndex(1);
-    glav().PageControl1->setCurrentIndex(0);
+    main_window().show_page(1);
+    main_window().show_page(0);
     tick();  // one more such tick
-    EXPECT_EQ(glav().ListBox1->count(), 2);
-    EXPECT_FALSE(glav().Timer_opros->isActive());
+    EXPECT_EQ(main_window().info_list().count(), 2);
+    EXPECT_FALSE(main_window().polling_timer().isActive());
     EXPECT_EQ(address_reads(), reads_before) << "no request without a speed";
 }
 
@@ -210,14 +211,14 @@ TEST_F(Polling, LeavingThePagePausesAndShowingItResumes) {
     tick();
     tick();
     const std::size_t heard_before = tool.line.heard().size();
-    glav().PageControl1->setCurrentIndex(1);
-    EXPECT_FALSE(glav().Timer_opros->isActive());
-    EXPECT_TRUE(glav().polling_on());
+    main_window().show_page(1);
+    EXPECT_FALSE(main_window().polling_timer().isActive());
+    EXPECT_TRUE(main_window().polling_on());
     EXPECT_EQ(tool.line.heard().size(), heard_before);
     const std::size_t paused_at = address_reads();
 
-    glav().PageControl1->setCurrentIndex(0);
-    EXPECT_TRUE(glav().Timer_opros->isActive());
+    main_window().show_page(0);
+    EXPECT_TRUE(main_window().polling_timer().isActive());
     EXPECT_EQ(utf8(hint()), " Идет периодический опрос каждые 2c");
     tick();
     EXPECT_EQ(address_reads(), paused_at + 1);
@@ -250,19 +251,19 @@ TEST_F(PollingOnAPty, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) 
     page().RGtyp_opros->item(0)->click();
     EXPECT_TRUE(page().Bzapros->isHidden());
     EXPECT_EQ(hint(), " Для запуска периодического опроса нажмите кнопку ПУСК");
-    EXPECT_FALSE(glav().Timer_opros->isActive()) << "choosing the type starts nothing";
+    EXPECT_FALSE(main_window().polling_timer().isActive()) << "choosing the type starts nothing";
 
     const std::size_t reads_before = address_reads();
-    glav().ToolButton1->trigger();
-    EXPECT_TRUE(glav().ToolButton1->isChecked());
-    EXPECT_EQ(glav().ToolButton1->text(), "стоп");
-    EXPECT_TRUE(glav().polling_on());
-    EXPECT_EQ(glav().Timer_opros->interval(), kSecondMs) << "the first tick one second after the press";
+    main_window().trigger("ToolButton1");
+    EXPECT_TRUE(main_window().action("ToolButton1").isChecked());
+    EXPECT_EQ(main_window().action("ToolButton1").text(), "стоп");
+    EXPECT_TRUE(main_window().polling_on());
+    EXPECT_EQ(main_window().polling_timer().interval(), kSecondMs) << "the first tick one second after the press";
 
     ASSERT_TRUE(wait_address_reads(reads_before + 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hint() == " Запущен ПЕРИОДИЧЕСКИЙ опрос (Т= 2c)"; })) << utf8(hint());
-    EXPECT_EQ(glav().Timer_opros->interval(), 2 * kSecondMs);
-    EXPECT_TRUE(glav().ListBox1->isHidden()) << "a tick that reached the address read hides the list";
+    EXPECT_EQ(main_window().polling_timer().interval(), 2 * kSecondMs);
+    EXPECT_TRUE(main_window().info_list().isHidden()) << "a tick that reached the address read hides the list";
     // Each tick: the address read, unseen by the monitor, then the full query.
     const auto heard = requests_heard(sim);
     const auto tick = std::find(heard.rbegin(), heard.rend(), kAddressRead).base() - 1;
@@ -270,16 +271,16 @@ TEST_F(PollingOnAPty, StartTicksEveryPeriodAndAPeriodChangeTakesTheNewInterval) 
 
     glav().CBtime_opros->setCurrentIndex(3);
     emit glav().CBtime_opros->activated(3);
-    EXPECT_EQ(glav().link_settings().period, 10);
-    EXPECT_EQ(glav().link_settings().period_index, 3);
-    EXPECT_EQ(glav().Timer_opros->interval(), 10 * kSecondMs);
-    EXPECT_TRUE(glav().Timer_opros->isActive());
+    EXPECT_EQ(main_window().link().period, 10);
+    EXPECT_EQ(main_window().link().period_index, 3);
+    EXPECT_EQ(main_window().polling_timer().interval(), 10 * kSecondMs);
+    EXPECT_TRUE(main_window().polling_timer().isActive());
 
-    glav().ToolButton1->trigger();  // up again
-    EXPECT_EQ(glav().ToolButton1->text(), "пуск");
-    EXPECT_FALSE(glav().Timer_opros->isActive());
-    EXPECT_FALSE(glav().polling_on());
-    EXPECT_TRUE(glav().periodic_mode());
+    main_window().trigger("ToolButton1");  // up again
+    EXPECT_EQ(main_window().action("ToolButton1").text(), "пуск");
+    EXPECT_FALSE(main_window().polling_timer().isActive());
+    EXPECT_FALSE(main_window().polling_on());
+    EXPECT_TRUE(main_window().periodic_mode());
 }
 
 // The shortest period with ticks longer than the period: a tick falls due
@@ -292,7 +293,7 @@ TEST_F(PollingOnAPty, TicksDueDuringATickWaitForItAndDoNotPileUp) {
     const std::size_t reads_before = address_reads();
     choose_periodic_and_start();
     ASSERT_TRUE(wait_address_reads(reads_before + 6));
-    glav().ToolButton1->trigger();
+    main_window().trigger("ToolButton1");
     QTest::qWait(50);
 
     auto heard = requests_heard(sim);
@@ -311,6 +312,7 @@ TEST(PollingWithABrokenPort, TicksWaitForTheMessageBoxOfATick) {
     config.write_ini("[связь]\r\nНОМЕР=5\r\nПЕРИОД ОПРОСА=0\r\n");
     ToolRun run(config, missing_ports(config));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     glav.set_polling_second_ms(5);
     ASSERT_TRUE(run.show_and_wait(1));
     run.boxes.shown.clear();
@@ -319,16 +321,16 @@ TEST(PollingWithABrokenPort, TicksWaitForTheMessageBoxOfATick) {
         QTest::qWait(100);  // twenty periods
         ++ticks_seen_open;
     };
-    glav.adr_scor()[5] = 2;  // as if the device had answered once
+    main_window.speed_memory()[5] = 2;  // as if the device had answered once
     glav.TabSheet1->RGtyp_opros->item(0)->click();
-    glav.ToolButton1->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !glav.periodic_mode(); }, 10000));
+    main_window.trigger("ToolButton1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_window.periodic_mode(); }, 10000));
     QTest::qWait(50);
     // The one tick's address read: its transmission fails on the closed port.
     ASSERT_EQ(run.boxes.shown.size(), 1u);
     EXPECT_EQ(run.boxes.shown[0].rfind("ошибка при передаче= ", 0), 0u);
     EXPECT_EQ(ticks_seen_open, 1);
-    EXPECT_FALSE(glav.Timer_opros->isActive()) << "the failed address read ended periodic polling";
+    EXPECT_FALSE(main_window.polling_timer().isActive()) << "the failed address read ended periodic polling";
 }
 
 }  // namespace

@@ -129,8 +129,9 @@ TEST_F(PortWindow, ListingsGoBelowEarlierOnesAndAClickClearsOnlyThatList) {
 
 TEST_F(PortWindow, OpensFromTheHiddenEntryWithoutBlockingAndClosingReactivatesTheMainWindow) {
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     line.take_written();
-    glav.N_obCOM->trigger();
+    main_window.trigger("N_obCOM");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_FALSE(window.isModal());
     EXPECT_FALSE(glav.N_obCOM->isVisible());
@@ -159,7 +160,7 @@ TEST(PortWindowOnCom2, DefaultConfigurationDescribesCom1AndClosesItAgain) {
     }
     ToolRun run(config, ports_at(com1.path(), com2.path()));
     ASSERT_TRUE(run.show_and_wait(1));
-    ASSERT_EQ(run.glav().link_settings().Com_port, "COM2");
+    ASSERT_EQ(run.window().link().Com_port, "COM2");
     EXPECT_FALSE(com2.take_written().empty()) << "the link talks on COM2";
     const int held = descriptors_open_on(com1.path());
 

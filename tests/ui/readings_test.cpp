@@ -85,9 +85,10 @@ TEST_P(FullQueryPage, ShowsTheDevicesPanel) {
     const PageRow& row = GetParam();
     ToolOnFakeLine tool({std::string("addr=5,baud=115200,") + row.device}, {}, kIni);
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(tool.show_and_wait(1));  // the activation runs the full query
     TReadingsPage& page = *glav.TabSheet1;
-    ASSERT_EQ(glav.ListBox1->count(), 0) << utf8(glav.ListBox1->item(0)->text());
+    ASSERT_EQ(main_window.info_list().count(), 0) << utf8(main_window.info_lines().value(0));
 
     EXPECT_EQ(page.LkluchK1->text(), row.K1);
     EXPECT_EQ(page.LkluchK2->text(), row.K2);
@@ -133,6 +134,7 @@ protected:
         return {all.begin() + static_cast<std::ptrdiff_t>(heard_before), all.end()};
     }
     TFglav& glav() { return tool.glav(); }
+    MainWindowDriver main_window() { return MainWindowDriver(glav()); }
     TReadingsPage& page() { return *tool.glav().TabSheet1; }
 
     ToolOnFakeLine tool{{kDevice}, {}, kIni};
@@ -177,11 +179,11 @@ TEST_F(ReadingsPage, HeadingsAndSettingBoxesReadTheirRegisters) {
                                   hex_text(read_request(5, 3, 0x0A00, 1)), hex_text(read_request(5, 3, 0x0A01, 1)),
                                   hex_text(read_request(5, 3, 0x0A02, 1)), hex_text(read_request(5, 4, 0x0015, 2))}));
     EXPECT_EQ(page().LEres->text(), "6");
-    EXPECT_EQ(glav().ListBox1->count(), 0);
+    EXPECT_EQ(main_window().info_list().count(), 0);
 }
 
 TEST_F(ReadingsPage, TheCalibrationPagesPercentBoxReadsIntoThisPage) {
-    glav().PageControl1->setCurrentIndex(2);
+    main_window().show_page(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return new_requests() == std::vector<std::string>{
                                                  hex_text(read_request(5, 3, 0x0A04, 1))}; }))
         << "the calibration page reads its flag";
@@ -262,6 +264,7 @@ TEST_P(UnshownSettings, AreShownAsNoneAndNeverWrittenBack) {
     const UnshownRow& row = GetParam();
     ToolOnFakeLine tool({std::string("addr=5,baud=115200,") + row.device}, {}, kIni);
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     TReadingsPage& page = *glav.TabSheet1;
     ASSERT_TRUE(tool.show_and_wait(1));
 
@@ -272,15 +275,14 @@ TEST_P(UnshownSettings, AreShownAsNoneAndNeverWrittenBack) {
     EXPECT_EQ(tool.line.heard(), activation) << "reads only";
     EXPECT_EQ(page.RGv_ind->item_index(), -1);
     EXPECT_FALSE(page.TrackBar_light->shows_position());
-    std::vector<QString> lines;
-    for (int i = 0; i < glav.ListBox1->count(); ++i) lines.push_back(glav.ListBox1->item(i)->text());
-    EXPECT_EQ(lines, row.lines);
+    const QStringList lines = main_window.info_lines();
+    EXPECT_EQ(std::vector<QString>(lines.begin(), lines.end()), row.lines);
 
     FakeWire wire(tool.line);
     wire.mark();
     page.Bzapros->click();
     EXPECT_EQ(wire.take(), full_query_requests(5)) << "reads only";
-    EXPECT_EQ(glav.ListBox1->count(), static_cast<int>(row.lines.size())) << "told once";
+    EXPECT_EQ(main_window.info_list().count(), static_cast<int>(row.lines.size())) << "told once";
     EXPECT_FALSE(page.TrackBar_light->shows_position());
 
     // The user's choice is written as before.
@@ -297,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnshownSettings, ::testing::ValuesIn(kUnshownRows
 TEST(ReadingsWithoutDevice, FullQueryAddsSixLinesWritesNothingAndLeavesThePage) {
     ToolOnFakeLine tool({kNobody});
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(tool.show_and_wait(1));
     TReadingsPage& page = *glav.TabSheet1;
     FakeWire wire(tool.line);
@@ -304,8 +307,8 @@ TEST(ReadingsWithoutDevice, FullQueryAddsSixLinesWritesNothingAndLeavesThePage) 
 
     page.Bzapros->click();
     EXPECT_EQ(wire.take(), full_query_requests(5)) << "six reads and no write";
-    ASSERT_EQ(glav.ListBox1->count(), 6);
-    EXPECT_TRUE(glav.ListBox1->isVisible());
+    ASSERT_EQ(main_window.info_list().count(), 6);
+    EXPECT_TRUE(main_window.info_list().isVisible());
     EXPECT_TRUE(tool.boxes.shown.empty());
     EXPECT_TRUE(page.E_CI1->text().isEmpty());
     EXPECT_EQ(page.LkluchK1->text(), "K1");

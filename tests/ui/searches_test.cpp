@@ -37,12 +37,6 @@ const char* const kDevice7 = "addr=7,baud=9600";
 
 FrameBytes probe_of(int address) { return read_request(static_cast<uint8_t>(address), 3, 0x0800, 1); }
 
-QStringList lines_of(const QListWidget* list) {
-    QStringList lines;
-    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
-    return lines;
-}
-
 void press(TFglav& glav, Qt::Key key) { QTest::keyClick(glav.windowHandle(), key); }
 
 // The first `n` requests heard, or all of them when fewer.
@@ -58,6 +52,7 @@ TEST(NumberSearch, DevicesAt3And7EndedWithQAfterAddress8) {
     ToolOnFakeLine tool({kDevice3, kDevice7});
     ASSERT_TRUE(tool.show_and_wait(1));
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     TFmsg& msg = tool.program().msg();
     bool window_shown = false;
     QString caption;
@@ -68,14 +63,14 @@ TEST(NumberSearch, DevicesAt3And7EndedWithQAfterAddress8) {
         caption = msg.Label1->text();
         press(glav, Qt::Key_Q);
     };
-    glav.N_poisk_num->trigger();
+    main_window.trigger("N_poisk_num");
     tool.line.on_request = nullptr;
 
     EXPECT_TRUE(window_shown) << "shown with its disabled button, and it does not close";
     EXPECT_EQ(caption, "Подождите!... Идет ПОИСК НОМЕРОВ, отвечающих на скорость 9600 ...");
     EXPECT_FALSE(msg.isVisible());
 
-    const QStringList lines = lines_of(glav.ListBox1);
+    const QStringList lines = main_window.info_lines();
     ASSERT_GE(lines.size(), 7) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], " ищем отвечающий № на скорости 9600  [ Pb=0, Sb=1 ]");
     EXPECT_TRUE(lines[1].startsWith(" начало в: ") && lines[1].endsWith(" ...")) << lines[1].toStdString();
@@ -85,15 +80,15 @@ TEST(NumberSearch, DevicesAt3And7EndedWithQAfterAddress8) {
     EXPECT_EQ(lines[5], "Ответилo:2 приборов:   №№:  3 7   :! паритет:0 стопбит:1 !");
     EXPECT_EQ(lines.back(), "на скорости 9600 отозвался №3  [ Pb=0 , Sb=1 ]");
 
-    EXPECT_EQ(glav.link_settings().sysnum, 3);
+    EXPECT_EQ(main_window.link().sysnum, 3);
     // The activation at the hide read the highest; the lowest is made current
     // afterwards, and the left column shows it, as the status bar does.
-    EXPECT_EQ(glav.Esysnum->text(), "3");
-    EXPECT_EQ(glav.StatusBar1[1]->text(), " Номер: 3");
-    EXPECT_EQ(glav.StatusBar1[5]->text(), " ");
-    EXPECT_EQ(glav.adr_scor()[3], 2);
-    EXPECT_EQ(glav.adr_scor()[7], 2);
-    EXPECT_EQ(glav.adr_scor()[9], 0);
+    EXPECT_EQ(main_window.left_column().address, "3");
+    EXPECT_EQ(main_window.status()[1], " Номер: 3");
+    EXPECT_EQ(main_window.status()[5], " ");
+    EXPECT_EQ(main_window.speed_memory()[3], 2);
+    EXPECT_EQ(main_window.speed_memory()[7], 2);
+    EXPECT_EQ(main_window.speed_memory()[9], 0);
     EXPECT_TRUE(tool.boxes.shown.empty());
 
     // On the wire: the start's address read, one probe per address, then
@@ -122,9 +117,10 @@ TEST_P(DeviceSearch, QEndsTheLoopAfterTheAddressInProgress) {
     ToolOnFakeLine tool({kDevice3, kDevice7});
     ASSERT_TRUE(tool.show_and_wait(1));
     TFglav& glav = tool.glav();
-    for (const auto& [address, code] : c.known_before) glav.adr_scor()[address] = code;
+    const MainWindowDriver main_window(glav);
+    for (const auto& [address, code] : c.known_before) main_window.speed_memory()[address] = code;
     glav.info("строка до поиска");
-    const QColor colour_before = glav.ListBox1->palette().color(QPalette::Text);
+    const QColor colour_before = main_window.info_list().palette().color(QPalette::Text);
 
     // A press before the search, seen during an earlier operation, does not count.
     tool.program().guard().begin(&glav);
@@ -135,17 +131,17 @@ TEST_P(DeviceSearch, QEndsTheLoopAfterTheAddressInProgress) {
     bool q_pressed = false;
     tool.line.on_request = [&](const std::vector<uint8_t>& request) {
         if (request[0] != c.q_at || q_pressed) return;
-        colour_during = glav.ListBox1->palette().color(QPalette::Text);
+        colour_during = main_window.info_list().palette().color(QPalette::Text);
         press(glav, Qt::Key_Q);
         q_pressed = true;
     };
-    glav.N_poisk_pribor->trigger();
+    main_window.trigger("N_poisk_pribor");
     tool.line.on_request = nullptr;
 
     EXPECT_EQ(colour_during, QColor(Qt::red));
-    EXPECT_EQ(glav.ListBox1->palette().color(QPalette::Text), colour_before);
+    EXPECT_EQ(main_window.info_list().palette().color(QPalette::Text), colour_before);
 
-    const QStringList lines = lines_of(glav.ListBox1);
+    const QStringList lines = main_window.info_lines();
     ASSERT_GE(lines.size(), c.q_at + 4) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "строка до поиска") << "the list is not cleared";
     for (int n = 1; n <= c.q_at; ++n) {
@@ -159,11 +155,11 @@ TEST_P(DeviceSearch, QEndsTheLoopAfterTheAddressInProgress) {
     EXPECT_EQ(lines[c.q_at + 3], "Ответилo:" + QString::number(c.known_before.size() + 2) +
                                      " приборов:   №№: " + c.numbers + "  :! паритет:0 стопбит:1 !");
 
-    EXPECT_EQ(glav.link_settings().sysnum, c.sysnum_after);
-    EXPECT_EQ(glav.link_settings().baud, 9600u);
-    EXPECT_EQ(glav.StatusBar1[2]->text(), " Скорость: 9600");
-    for (const auto& [address, code] : c.known_before) EXPECT_EQ(glav.adr_scor()[address], code) << address;
-    EXPECT_EQ(glav.adr_scor()[c.q_at + 1], 0) << "not probed";
+    EXPECT_EQ(main_window.link().sysnum, c.sysnum_after);
+    EXPECT_EQ(main_window.link().baud, 9600u);
+    EXPECT_EQ(main_window.status()[2], " Скорость: 9600");
+    for (const auto& [address, code] : c.known_before) EXPECT_EQ(main_window.speed_memory()[address], code) << address;
+    EXPECT_EQ(main_window.speed_memory()[c.q_at + 1], 0) << "not probed";
 
     // Each silent address is asked at all six speeds, an answering one until
     // it answers; then the activation reads the address the search left.
@@ -185,10 +181,11 @@ class SilentSearch : public ::testing::Test {
 protected:
     void start(const QString& baud = "9600") {
         ASSERT_TRUE(tool.show_and_wait(1));
-        if (baud != glav().CBscor->currentText()) choose(glav().CBscor, baud);
+        if (baud != main_window().left_column().speed) choose(glav().CBscor, baud);
         wire.mark();
     }
     TFglav& glav() { return tool.glav(); }
+    MainWindowDriver main_window() { return MainWindowDriver(glav()); }
 
     ToolOnFakeLine tool{std::vector<std::string>{}};
     FakeWire wire{tool.line};
@@ -202,9 +199,9 @@ TEST_F(SilentSearch, NumberSearchOverAllAddressesBreaksItsProgressLines) {
     tool.program().guard().end();
     QCoreApplication::postEvent(glav().windowHandle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q"));
 
-    glav().N_poisk_num->trigger();
+    main_window().trigger("N_poisk_num");
 
-    const QStringList lines = lines_of(glav().ListBox1);
+    const QStringList lines = main_window().info_lines();
     ASSERT_EQ(lines.size(), 8) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], " ищем отвечающий № на скорости 115200  [ Pb=0, Sb=1 ]");
     EXPECT_EQ(lines[2], "." + QString(75, '.')) << "addresses 1..75 and the leading dot";
@@ -214,7 +211,7 @@ TEST_F(SilentSearch, NumberSearchOverAllAddressesBreaksItsProgressLines) {
     EXPECT_TRUE(kElapsedLine.match(lines[6]).hasMatch()) << lines[6].toStdString();
     EXPECT_EQ(lines[7], "Ответилo:0 приборов:   №№:    :! паритет:0 стопбит:1 !");
     EXPECT_EQ(tool.boxes.shown, std::vector<std::string>{"на скорости 115200 не отвечает ни один номер из 1..247"});
-    EXPECT_EQ(glav().link_settings().sysnum, 5);
+    EXPECT_EQ(main_window().link().sysnum, 5);
 
     std::vector<std::string> expected;
     for (int n = 1; n <= 247; ++n) expected.push_back(hex_text(probe_of(n)));
@@ -225,16 +222,16 @@ TEST_F(SilentSearch, NumberSearchOverAllAddressesBreaksItsProgressLines) {
 
 TEST_F(SilentSearch, SpeedSearchWithoutAnswerKeepsTheSpeed) {
     start();
-    glav().N_poisk_scor->trigger();
+    main_window().trigger("N_poisk_scor");
     EXPECT_EQ(tool.boxes.shown, std::vector<std::string>{"№5 не отвечает ни на одной из скоростей   при Pb=0 и Sb=1"});
-    const QStringList lines = lines_of(glav().ListBox1);
+    const QStringList lines = main_window().info_lines();
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], " ищем скорость для №=5  [ Pb=0, Sb=1 ]");
     EXPECT_TRUE(lines[2].startsWith(" конец в: "));
-    EXPECT_EQ(glav().link_settings().baud, 9600u);
+    EXPECT_EQ(main_window().link().baud, 9600u);
     EXPECT_EQ(tool.port().line.baud, 9600u) << "the activation at the hide reopened the port";
-    EXPECT_EQ(glav().StatusBar1[5]->text(), "№5 ищет скорость ");
-    EXPECT_FALSE(glav().Timer_opros->isActive());
+    EXPECT_EQ(main_window().status()[5], "№5 ищет скорость ");
+    EXPECT_FALSE(main_window().polling_timer().isActive());
     // Asked at each of the six speeds, then once more by the activation.
     EXPECT_EQ(wire.take(), std::vector<std::string>(7, hex_text(probe_of(5))));
 }
@@ -252,13 +249,13 @@ TEST_P(XAbort, ClosesTheSearchLikeAFinishedOneWithoutItsResults) {
     const XAbortCase& c = GetParam();
     start();
     glav().TabSheet1->RGtyp_opros->set_item_index(0);  // periodic polling chosen
-    glav().adr_scor()[1] = 4;
-    glav().adr_scor()[c.press_at] = 4;
-    const QColor colour_before = glav().ListBox1->palette().color(QPalette::Text);
+    main_window().speed_memory()[1] = 4;
+    main_window().speed_memory()[c.press_at] = 4;
+    const QColor colour_before = main_window().info_list().palette().color(QPalette::Text);
     const int activations = glav().activation_count();
 
     // X goes down while the probe of the address waits for its reply.
-    const uint8_t current = glav().link_settings().sysnum;
+    const uint8_t current = main_window().link().sysnum;
     int presses = 0;
     tool.line.on_read = [&] {
         const auto& written = tool.port().written;
@@ -272,18 +269,18 @@ TEST_P(XAbort, ClosesTheSearchLikeAFinishedOneWithoutItsResults) {
 
     EXPECT_EQ(presses, 1);
     EXPECT_FALSE(tool.program().msg().isVisible());
-    EXPECT_TRUE(glav().Timer_opros->isActive()) << "restarted in periodic mode";
-    EXPECT_EQ(glav().ListBox1->palette().color(QPalette::Text), colour_before);
+    EXPECT_TRUE(main_window().polling_timer().isActive()) << "restarted in periodic mode";
+    EXPECT_EQ(main_window().info_list().palette().color(QPalette::Text), colour_before);
     EXPECT_TRUE(tool.boxes.shown.empty());
     EXPECT_EQ(glav().activation_count(), activations + 1);
-    for (const QString& l : lines_of(glav().ListBox1))
+    for (const QString& l : main_window().info_lines())
         EXPECT_FALSE(l.contains("прошло") || l.startsWith("Ответил") || l.contains("конец в")) << l.toStdString();
 
     // The search probed each address without making it current.
-    EXPECT_EQ(glav().link_settings().sysnum, current);
-    EXPECT_EQ(glav().adr_scor()[c.press_at], 4) << "its probe never ended";
-    EXPECT_EQ(glav().adr_scor()[1], c.writes_first_entry ? 0 : 4);
-    EXPECT_EQ(glav().link_settings().baud, 9600u);
+    EXPECT_EQ(main_window().link().sysnum, current);
+    EXPECT_EQ(main_window().speed_memory()[c.press_at], 4) << "its probe never ended";
+    EXPECT_EQ(main_window().speed_memory()[1], c.writes_first_entry ? 0 : 4);
+    EXPECT_EQ(main_window().link().baud, 9600u);
     EXPECT_EQ(tool.port().line.baud, 9600u);
     const std::vector<std::string> heard = wire.take();
     ASSERT_GE(heard.size(), 2u);
@@ -301,29 +298,30 @@ TEST(SpeedSearch, FindsADeviceAt19200AndOpensThePortThere) {
     ToolOnFakeLine tool({"addr=5,baud=19200"});
     ASSERT_TRUE(tool.show_and_wait(1));
     TFglav& glav = tool.glav();
+    const MainWindowDriver main_window(glav);
     glav.TabSheet1->RGtyp_opros->set_item_index(0);
-    glav.ToolButton1->trigger();
-    const bool polling_before = glav.Timer_opros->isActive();
+    main_window.trigger("ToolButton1");
+    const bool polling_before = main_window.polling_timer().isActive();
     bool polling_during = false;
-    tool.line.on_request = [&](const std::vector<uint8_t>&) { polling_during |= glav.Timer_opros->isActive(); };
-    glav.N_poisk_scor->trigger();
+    tool.line.on_request = [&](const std::vector<uint8_t>&) { polling_during |= main_window.polling_timer().isActive(); };
+    main_window.trigger("N_poisk_scor");
     tool.line.on_request = nullptr;
 
     EXPECT_TRUE(polling_before);
     EXPECT_FALSE(polling_during) << "stopped while the search runs";
-    EXPECT_TRUE(glav.Timer_opros->isActive()) << "runs again after it";
+    EXPECT_TRUE(main_window.polling_timer().isActive()) << "runs again after it";
 
-    const QStringList lines = lines_of(glav.ListBox1);
+    const QStringList lines = main_window.info_lines();
     ASSERT_GE(lines.size(), 4) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], " ищем скорость для №=5  [ Pb=0, Sb=1 ]");
     EXPECT_TRUE(lines[2].startsWith(" конец в: "));
     EXPECT_EQ(lines.back(), "№5 ответил на 19200  [ Pb=0, Sb=1 ]");
-    EXPECT_EQ(glav.StatusBar1[5]->text(), " Ответил на Скорость Обмена: 19200");
-    EXPECT_EQ(glav.link_settings().baud, 19200u);
-    EXPECT_EQ(glav.link_settings().scor(), 3) << "one speed, one code";
-    EXPECT_EQ(glav.CBscor->currentText(), "19200") << "the left column shows the speed in use";
-    EXPECT_EQ(glav.StatusBar1[2]->text(), " Скорость: 19200");
-    EXPECT_EQ(glav.adr_scor()[5], 3);
+    EXPECT_EQ(main_window.status()[5], " Ответил на Скорость Обмена: 19200");
+    EXPECT_EQ(main_window.link().baud, 19200u);
+    EXPECT_EQ(main_window.link().scor(), 3) << "one speed, one code";
+    EXPECT_EQ(main_window.left_column().speed, "19200") << "the left column shows the speed in use";
+    EXPECT_EQ(main_window.status()[2], " Скорость: 19200");
+    EXPECT_EQ(main_window.speed_memory()[5], 3);
     EXPECT_EQ(tool.port().line.baud, 19200u);
     EXPECT_TRUE(tool.boxes.shown.empty());
 
@@ -331,9 +329,9 @@ TEST(SpeedSearch, FindsADeviceAt19200AndOpensThePortThere) {
     // still asks at the old 9600; 38400 and up are never tried.
     EXPECT_EQ(tool.line.heard(), std::vector<std::string>(5, hex_text(probe_of(5))));
 
-    glav.Timer_opros->stop();
-    glav.N_yes_otvet->trigger();
-    EXPECT_EQ(glav.ListBox1->item(glav.ListBox1->count() - 1)->text(), " #=5 V=19200 : Pb=0 Sb=1 : OK!")
+    main_window.polling_timer().stop();
+    main_window.trigger("N_yes_otvet");
+    EXPECT_EQ(main_window.info_lines().value(main_window.info_list().count() - 1), " #=5 V=19200 : Pb=0 Sb=1 : OK!")
         << "the port is open at the found speed";
 }
 
@@ -351,19 +349,20 @@ TEST_P(AnswerCheck, OneRequestAndOneLine) {
     ToolOnFakeLine tool({c.device});
     ASSERT_TRUE(tool.show_and_wait(1));
     TFglav& glav = tool.glav();
-    glav.ListBox1->hide();
-    const auto adr_scor_before = glav.adr_scor();
+    const MainWindowDriver main_window(glav);
+    main_window.info_list().hide();
+    const auto adr_scor_before = main_window.speed_memory();
     FakeWire wire(tool.line);
     wire.mark();
 
-    glav.N_yes_otvet->trigger();
+    main_window.trigger("N_yes_otvet");
 
-    EXPECT_TRUE(glav.ListBox1->isVisible());
-    ASSERT_GE(glav.ListBox1->count(), 1);
-    EXPECT_EQ(glav.ListBox1->currentRow(), glav.ListBox1->count() - 1);
-    EXPECT_EQ(glav.ListBox1->item(glav.ListBox1->count() - 1)->text(), c.line);
+    EXPECT_TRUE(main_window.info_list().isVisible());
+    ASSERT_GE(main_window.info_list().count(), 1);
+    EXPECT_EQ(main_window.info_list().currentRow(), main_window.info_list().count() - 1);
+    EXPECT_EQ(main_window.info_lines().value(main_window.info_list().count() - 1), c.line);
     EXPECT_EQ(tool.boxes.shown, c.message ? std::vector<std::string>{c.line} : std::vector<std::string>{});
-    EXPECT_EQ(glav.adr_scor(), adr_scor_before);
+    EXPECT_EQ(main_window.speed_memory(), adr_scor_before);
     QTest::qWait(50);
     EXPECT_EQ(glav.activation_count(), 1) << "no wait window, no activation";
     EXPECT_EQ(wire.take(), std::vector<std::string>{hex_text(probe_of(5))}) << "one request";
@@ -384,17 +383,18 @@ TEST(SearchOnTheEmulator, SpeedSearchOfASilentAddressTriesEverySpeedAndKeepsItsO
     ConfigDir config;
     ToolRun run(config, ports_at(sim.link_path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
 
-    glav.N_poisk_scor->trigger();
+    main_window.trigger("N_poisk_scor");
 
     EXPECT_EQ(run.boxes.shown, std::vector<std::string>{"№5 не отвечает ни на одной из скоростей   при Pb=0 и Sb=1"});
-    const QStringList lines = lines_of(glav.ListBox1);
+    const QStringList lines = main_window.info_lines();
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], " ищем скорость для №=5  [ Pb=0, Sb=1 ]");
     EXPECT_TRUE(lines[2].startsWith(" конец в: "));
-    EXPECT_EQ(glav.link_settings().baud, 9600u);
-    EXPECT_EQ(glav.adr_scor()[5], 0);
+    EXPECT_EQ(main_window.link().baud, 9600u);
+    EXPECT_EQ(main_window.speed_memory()[5], 0);
 
     // The start's address read, one probe at each of the six speeds, and
     // the activation at the hide; the device at 7 answers none of them.

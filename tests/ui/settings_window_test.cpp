@@ -15,6 +15,7 @@
 #include "fakes/first_start_file.h"
 #include "link/serial_link.h"
 #include "codec/cp1251.h"
+#include "tool_on_fake_line.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -32,26 +33,24 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(SettingsWindow, SecondStartLoadsTheFileBeforeTheFirstActivation) {
-    ConfigDir config;
-    config.write_ini(kCompleteFile);
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
+    ToolOnFakeLine run({}, {}, kCompleteFile);
     TFglav& glav = run.glav();
-    const TLinkSettings& s = glav.link_settings();
+    const MainWindowDriver main_window(glav);
+    const TLinkSettings& s = main_window.link();
     EXPECT_EQ(glav.device().res, 5);
     EXPECT_EQ(glav.device().kol_step, 99);
     EXPECT_EQ(glav.device().por_step, 98);
     EXPECT_EQ(s.period_index, 1);
     EXPECT_EQ(s.period, 2);
     EXPECT_EQ(s.RIT + s.RTTM + s.RTTC + s.WTTM + s.WTTC, 0) << "loaded time-outs, not yet replaced";
-    EXPECT_EQ(run.program->msetup().port_paths().com1, "/dev/ttyUSB7") << "read from \"порты\"";
-    EXPECT_EQ(run.program->msetup().port_paths().com2, "/dev/serial/by-id/адаптер");
+    EXPECT_EQ(run.program().msetup().port_paths().com1, "/dev/ttyUSB7") << "read from \"порты\"";
+    EXPECT_EQ(run.program().msetup().port_paths().com2, "/dev/serial/by-id/адаптер");
 
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(s.RIT, 2);
     EXPECT_EQ(s.RTTM, 10);
     EXPECT_EQ(s.RTTC, 8);
-    EXPECT_EQ(glav.CBtime_opros->currentText(), "2");
+    EXPECT_EQ(main_window.left_column().period, "2");
     EXPECT_TRUE(run.boxes.shown.empty());
 }
 
@@ -89,7 +88,8 @@ TEST_P(LoadedFile, SetsTheLinkSettingsAndTheSelections) {
     config.write_ini(c.file);
     ToolRun run(config, missing_ports(config));
     TFglav& glav = run.glav();
-    const TLinkSettings& s = glav.link_settings();
+    const MainWindowDriver main_window(glav);
+    const TLinkSettings& s = main_window.link();
     EXPECT_EQ(s.Com_port, c.com_port);
     EXPECT_EQ(glav.CBport->currentIndex(), c.port_entry);
     EXPECT_EQ(s.sysnum, c.sysnum);
@@ -114,9 +114,9 @@ TEST_P(LoadedFile, SetsTheLinkSettingsAndTheSelections) {
     // read's on the closed port, and the window goes on.
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(run.boxes.shown, (std::vector<std::string>{kMsgInitFailed, kMsgSendFailed + std::to_string(EBADF)}));
-    EXPECT_EQ(glav.StatusBar1[1]->text(), c.address_panel);
-    EXPECT_EQ(glav.Esysnum->text(), QString::number(c.sysnum));
-    EXPECT_EQ(glav.CBtime_opros->currentText(), "5");
+    EXPECT_EQ(main_window.status()[1], c.address_panel);
+    EXPECT_EQ(main_window.left_column().address, QString::number(c.sysnum));
+    EXPECT_EQ(main_window.left_column().period, "5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadedFile, ::testing::ValuesIn(kLoadCases),
@@ -136,15 +136,14 @@ TEST(SettingsWindow, ClosingWritesTheLinkPartOnlyAndAddsMissingKeys) {
 }
 
 TEST(SettingsWindow, ClosingAfterChangingTheAddressRewritesItAndKeepsTheRest) {
-    ConfigDir config;
-    config.write_ini(kCompleteFile);
-    SilentLine line;
-    ToolRun run(config, ports_at(line.path()));
+    ToolOnFakeLine run({}, {}, kCompleteFile);
+    const ConfigDir& config = run.config;
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
     QTest::mouseClick(glav.UpDown_adr->up_button(), Qt::LeftButton);
     QTest::mouseClick(glav.UpDown_adr->up_button(), Qt::LeftButton);
-    ASSERT_EQ(glav.link_settings().sysnum, 7);
+    ASSERT_EQ(main_window.link().sysnum, 7);
     glav.device().res = 12;  // as a device read would leave it: not saved at close
     EXPECT_TRUE(glav.close());
     EXPECT_EQ(config.read_ini(), replaced(kCompleteFile, "НОМЕР=5", "НОМЕР=7"));
@@ -178,11 +177,12 @@ TEST_P(BrokenFile, StartsWithUsableValuesAndKeepsTheFilesOtherLines) {
     SilentLine line;
     ToolRun run(config, ports_at(line.path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_TRUE(run.show_and_wait(1));
-    const TLinkSettings& s = glav.link_settings();
+    const TLinkSettings& s = main_window.link();
     EXPECT_GE(s.period_index, 0);
     EXPECT_LE(s.period_index, 7);
-    EXPECT_EQ(glav.CBtime_opros->currentText().toInt(), s.period);
+    EXPECT_EQ(main_window.left_column().period.toInt(), s.period);
     EXPECT_TRUE(run.boxes.shown.empty());
     EXPECT_TRUE(glav.close());
     EXPECT_NE(config.read_ini().find(foreign), std::string::npos) << config.read_ini();
@@ -200,12 +200,13 @@ TEST(SettingsWindow, AFileThatCannotBeCreatedIsToldOnceAndTheDefaultsStand) {
     SilentLine line;
     ToolRun run(path, ports_at(line.path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
     ASSERT_EQ(run.boxes.shown.size(), 1u);
     EXPECT_NE(run.boxes.shown[0].find("not-a-directory/torem.ini"), std::string::npos) << run.boxes.shown[0];
-    EXPECT_EQ(glav.link_settings().sysnum, 5);
-    EXPECT_EQ(glav.link_settings().baud, 9600u);
+    EXPECT_EQ(main_window.link().sysnum, 5);
+    EXPECT_EQ(main_window.link().baud, 9600u);
     ASSERT_TRUE(run.show_and_wait(1));
-    EXPECT_EQ(glav.StatusBar1[0]->text(), " Порт: COM1");
+    EXPECT_EQ(main_window.status()[0], " Порт: COM1");
     EXPECT_TRUE(glav.close());
     EXPECT_EQ(run.boxes.shown.size(), 1u) << "told once, not again at close";
 }

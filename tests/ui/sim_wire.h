@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main_window/TFglav.h"
+#include "main_window_driver.h"
 #include "protocol/modbus_master.h"
 #include "rtu_frames.h"
 #include "sim_process.h"
@@ -36,7 +37,7 @@ public:
     // the address register that the test sends itself.
     bool nothing_sent(TFglav& glav) {
         glav.master().read_registers(glav.master().settings().sysnum, 3, 0x0800, 1);
-        return take(1) == std::vector<std::string>{hex_text(read_request(glav.link_settings().sysnum, 3, 0x0800, 1))};
+        return take(1) == std::vector<std::string>{hex_text(read_request(MainWindowDriver(glav).link().sysnum, 3, 0x0800, 1))};
     }
 
 private:

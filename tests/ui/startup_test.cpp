@@ -32,6 +32,7 @@ TEST(Startup, FirstStartWithoutSettingsFileCreatesItAndActivatesOnce) {
     SilentLine line;
     ToolRun run(config, ports_at(line.path()));
     TFglav& glav = run.glav();
+    const MainWindowDriver main_window(glav);
 
     // Created, not yet shown: the file is there, the creation values stand.
     EXPECT_EQ(config.read_ini(), kFirstStartFile);
@@ -39,30 +40,30 @@ TEST(Startup, FirstStartWithoutSettingsFileCreatesItAndActivatesOnce) {
     EXPECT_EQ(status_texts(glav),
               (QStringList{"ПОРТ:", "Адрес", "Скорость:", "паритет:", "стопбит:", ""}));
     EXPECT_EQ(glav.windowTitle(), "ТЕСТОВАЯ - проверка интерфейса  RS485 для щитовых приборов");
-    EXPECT_EQ(glav.CBport->currentText(), "COM1");
-    EXPECT_EQ(glav.CBscor->currentText(), "9600");
-    EXPECT_EQ(glav.CBparity->currentText(), "нет ");
-    EXPECT_EQ(glav.CBstopbit->currentText(), "1");
-    EXPECT_EQ(glav.Esysnum->text(), "5");
+    EXPECT_EQ(main_window.left_column().port, "COM1");
+    EXPECT_EQ(main_window.left_column().speed, "9600");
+    EXPECT_EQ(main_window.left_column().parity, "нет ");
+    EXPECT_EQ(main_window.left_column().stop_bits, "1");
+    EXPECT_EQ(main_window.left_column().address, "5");
     EXPECT_EQ(glav.help_file(), "torem.hlp");
     EXPECT_EQ(glav.activation_count(), 0);
 
     ASSERT_TRUE(run.show_and_wait(1));
     EXPECT_EQ(status_texts(glav),
               (QStringList{" Порт: COM1", " Адрес: 5", " Скорость: 9600", " паритет: нет ", " стопбит:1", ""}));
-    EXPECT_EQ(glav.CBtime_opros->currentText(), "2") << "entry period_index 1";
+    EXPECT_EQ(main_window.left_column().period, "2") << "entry period_index 1";
 
     // Silent device: the address read went out, and nothing is reported.
     EXPECT_EQ(line.take_written(), address_read(5));
     EXPECT_EQ(line.line_speed(), 9600u);
-    EXPECT_EQ(glav.adr_scor()[5], 0);
+    EXPECT_EQ(main_window.speed_memory()[5], 0);
     EXPECT_TRUE(run.boxes.shown.empty());
-    EXPECT_EQ(glav.ListBox1->count(), 0);
+    EXPECT_EQ(main_window.info_list().count(), 0);
     EXPECT_EQ(glav.LBtuda->count(), 0) << "the activation's address read is not shown in the monitor";
     EXPECT_TRUE(glav.Ed_name->text().isEmpty());
-    EXPECT_EQ(glav.link_settings().RIT, 2);
-    EXPECT_EQ(glav.link_settings().RTTM, 10);
-    EXPECT_EQ(glav.link_settings().RTTC, 8);
+    EXPECT_EQ(main_window.link().RIT, 2);
+    EXPECT_EQ(main_window.link().RTTM, 10);
+    EXPECT_EQ(main_window.link().RTTC, 8);
 
     // Nothing more happens while the window keeps the focus.
     QTest::qWait(200);

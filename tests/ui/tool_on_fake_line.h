@@ -41,6 +41,7 @@ struct ToolOnFakeLine {
                             const std::string& ini = {});
     ~ToolOnFakeLine();
     TFglav& glav();
+    MainWindowDriver window() { return MainWindowDriver(glav()); }
     Program& program() { return *program_; }
     FakePort& port() { return line.port(); }
 

@@ -24,7 +24,7 @@
 #include "formats/number_texts.h"
 #include "widgets/radio_group.h"
 #include "pages/readings_page.h"
-#include "readings_csv.h"
+#include "session/readings_row.h"
 #include "sim_process.h"
 #include "trend/trend_bands.h"
 #include "trend/trend_export.h"
@@ -49,6 +49,7 @@ protected:
         ASSERT_TRUE(run->show_and_wait(1));
     }
     TFglav& glav() { return run->glav(); }
+    MainWindowDriver main_window() { return MainWindowDriver(glav()); }
     TrendView& trend() { return run->program->trend().view(); }
 
     void start_device(int percent) {
@@ -64,13 +65,13 @@ protected:
     }
     void poll_until(float percent, std::size_t samples) {
         glav().TabSheet1->RGtyp_opros->item(0)->click();
-        if (!glav().ToolButton1->isChecked()) glav().ToolButton1->trigger();
+        if (!main_window().action("ToolButton1").isChecked()) main_window().trigger("ToolButton1");
         ASSERT_TRUE(QTest::qWaitFor([&] { return samples_of(percent) >= samples; }, 15000)) << percent;
     }
     // The device falls silent: the tick after it fails and ends polling.
     void silent_spell() {
         sim.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !glav().periodic_mode(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main_window().periodic_mode(); }, 15000));
     }
     // A device with new values on the same line; the port is opened again.
     void reconnect(int percent) {
@@ -93,7 +94,7 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     open->trigger();
     ASSERT_TRUE(trend().isVisible());
     QTest::qWait(4 * kSecondMs);
-    EXPECT_TRUE(glav().Timer_opros->isActive());
+    EXPECT_TRUE(main_window().polling_timer().isActive());
     trend().CBspan->setCurrentIndex(0);  // one minute
     poll_until(10, 4);
     silent_spell();
@@ -104,7 +105,7 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     const int64_t t2 = now_ms();
     reconnect(90);
     poll_until(90, 3);
-    glav().ToolButton1->trigger();  // stop
+    main_window().trigger("ToolButton1");  // stop
     const int64_t t3 = now_ms();
 
     // The history: the three values in order, each within its own time,
@@ -184,7 +185,7 @@ TEST_F(Trend, HoldsTheValuesInOrderBreaksAtTheSilenceReadsUnderTheCursorAndSaves
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], ReadingsCsv::header().join(QLatin1Char(',')));
+    EXPECT_EQ(lines[0], QString::fromStdString(csv_line(readings_header())));
     EXPECT_EQ(std::size_t(lines.size() - 1), samples_of(10) + samples_of(50) + samples_of(90));
     QStringList percents;
     for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -132,10 +132,6 @@ PortPaths ports_at(const std::string& com1, const std::string& com2) {
     return paths;
 }
 
-QStringList status_texts(TFglav& glav) {
-    QStringList texts;
-    for (QLabel* panel : glav.StatusBar1) texts << panel->text();
-    return texts;
-}
+QStringList status_texts(TFglav& glav) { return MainWindowDriver(glav).status(); }
 
 std::string utf8(const QString& s) { return s.toStdString(); }

@@ -12,6 +12,7 @@
 
 #include "desktop/help_viewer.h"
 #include "desktop/qt_sleep.h"
+#include "main_window_driver.h"
 #include "program.h"
 
 class QWidget;
@@ -100,6 +101,7 @@ struct ToolRun {
     ToolRun(const ConfigDir& config, const PortPaths& paths);
     ToolRun(const QString& settings_path, const PortPaths& paths, const QString& program_dir = {});
     TFglav& glav() { return program->glav(); }
+    MainWindowDriver window() { return MainWindowDriver(glav()); }
     // Shows the main window and waits until `count` activations have finished.
     bool show_and_wait(int count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool wait_activations(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));

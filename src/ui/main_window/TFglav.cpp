@@ -41,6 +41,7 @@
 #include "pages/polling_cycle.h"
 #include "pages/readings_controller.h"
 #include "searches/device_searches.h"
+#include "overview/overview_hook.h"
 #include "link/speed_table.h"
 #include "desktop/busy_input_guard.h"
 #include "desktop/first_paint.h"
@@ -123,7 +124,9 @@ TFglav::TFglav(Services services)
     build_controllers();
     FormCreate();
     connect_handlers();
-    add_line_overview();
+    overview_ = std::make_unique<OverviewHook>(*context_);
+    N_obzor = overview_->menu_entry();
+    ToolButton_obzor = overview_->tool_button();
     add_line_health();
 }
 
@@ -139,8 +142,8 @@ void TFglav::build_controllers() {
     monitor_ = std::make_unique<PacketMonitor>(ex_, core_.link.skipped(), LBtuda, LBsuda, ListBox1, StatusBar1);
     exchange_ = std::make_unique<DeviceExchange>(core_.master, *monitor_, messages_);
     context_ = std::make_unique<WindowContext>(WindowContext{
-        core_, adr_scor_, sleep_, messages_, guard_, *monitor_, *exchange_,
-        [this](const std::function<void()>& body) { run_exclusive(body); }});
+        core_, adr_scor_, sleep_, messages_, guard_, *monitor_, *exchange_, *this,
+        [this](const std::function<void()>& body) { return arbiter_->run_exclusive(body); }});
     readings_ = std::make_unique<ReadingsController>(*TabSheet1, *context_);
     parameters_ = std::make_unique<ParametersController>(*TabSheet2, *context_, TabSheet1->LEres, [this] {
         Esysnum->setText(QString::number(settings_.sysnum));
@@ -207,6 +210,9 @@ void TFglav::connect_handlers() {
     connect(CBstopbit, &QComboBox::activated, this, &TFglav::CBstopbitChange);
     connect(CBtime_opros, &QComboBox::activated, this, [this](int index) { polling_->CBtime_oprosChange(index); });
     connect(Esysnum, &QLineEdit::textChanged, this, &TFglav::EsysnumChange);
+    connect(Ed_name, &QLineEdit::textChanged, this, [this](const QString& name) {
+        if (device_name_listener_) device_name_listener_(name);
+    });
     UpDown_adr->on_changing = [this](int position) { UpDown_adrChangingEx(position); };
     connect(Binitport, &QPushButton::clicked, this, &TFglav::BinitportClick);
 

@@ -44,6 +44,7 @@ class TFabout;
 class TFcomdcb;
 class TFmsg;
 class TFobzor;
+class OverviewHook;
 class LineHealthWindow;
 class TParametersPage;
 class TReadingsPage;
@@ -54,7 +55,7 @@ class UpDown;
 // TDeviceState, the exchange buffers, the serial link and the master) on the
 // port the program gives it, and hands the pages' controllers, the polling
 // cycle and the searches a WindowContext over it.
-class TFglav : public QMainWindow, public ILinkSelections {
+class TFglav : public QMainWindow, public ILinkSelections, public IWindowPlaces {
     Q_OBJECT
 public:
     // What the window is given by the program.
@@ -101,11 +102,19 @@ public:
     WindowContext& context() { return *context_; }
     bool periodic_mode() const;
     bool polling_on() const;
+    // The places the windows hung on this one use (window_places.cpp).
+    QWidget& main_window() override { return *this; }
+    void add_menu_entry(QAction& entry, Menu menu) override;
+    void add_tool_button(QAction& button, bool separator_after) override;
+    void set_device_name_listener(std::function<void(const QString& name)> listener) override;
+    bool hold_polling() override;
+    void resume_polling() override;
+    void make_current(uint8_t address, uint32_t baud) override;
     const QString& help_file() const { return help_.help_file(); }
     // How long a second of the polling period lasts on the timer; tests
     // shorten it so that polling runs in milliseconds.
     void set_polling_second_ms(int ms);
-    int polling_second_ms() const;
+    int polling_second_ms() const override;
     // Activations run so far; each one has finished when this counts it.
     int activation_count() const { return activation_count_; }
 
@@ -126,7 +135,7 @@ public:
     // Trend: told after each full query whether every exchange succeeded,
     // and of a failure when a polling tick's or the activation's address
     // read fails.
-    void set_query_outcome_listener(std::function<void(bool ok)> listener);
+    void set_query_outcome_listener(std::function<void(bool ok)> listener) override;
 
     // Left column
     QLabel* L_comp = nullptr;
@@ -190,15 +199,15 @@ public:
     QAction* N_close = nullptr;
     // The user's names for the devices (device_labels_hook.cpp): null until
     // the settings holder is attached.
-    const DeviceLabels* device_labels() const;
+    const DeviceLabels* device_labels() const override;
     // Names the device and shows the new name where it is shown; false when
     // the settings file could not be written.
-    bool save_device_label(uint8_t address, const std::string& label);
+    bool save_device_label(uint8_t address, const std::string& label) override;
     // The caption, after the current device's name when it has one.
     void show_title();
 
-    // Line overview (overview_hook.cpp): the menu entry, its toolbar button
-    // and the window while it is open.
+    // Line overview: the menu entry, its toolbar button (both made by its
+    // hook) and the window while it is open.
     QAction* N_obzor = nullptr;
     QAction* ToolButton_obzor = nullptr;
     TFobzor* obzor() const;
@@ -264,10 +273,8 @@ private:
     // controllers, the polling cycle and the searches over them.
     void build_controllers();
 
-    // Line overview (overview_hook.cpp)
-    void add_line_overview();
-    void N_obzorClick();
-    QPointer<TFobzor> obzor_;
+    std::unique_ptr<OverviewHook> overview_;
+    std::function<void(const QString& name)> device_name_listener_;
 
     // "связь" (line_health_hook.cpp)
     void add_line_health();

@@ -2,17 +2,18 @@
 #include <memory>
 
 class QAction;
-class TFglav;
 class TrendView;
+struct WindowContext;
 
 // The trend's wiring into the main window, all in one place: a window of
 // its own fed by the outcome of every full query, opened by "тренд" in the
-// toolbar and the "НАСТРОЙКИ" menu. It stands apart from the program's
-// windows as the help window does, so that using it neither deactivates the
-// main window nor pauses polling.
+// toolbar and the "НАСТРОЙКИ" menu. It takes the context the pages take and
+// finds its places through it. It stands apart from the program's windows
+// as the help window does, so that using it neither deactivates the main
+// window nor pauses polling.
 class TrendHook {
 public:
-    explicit TrendHook(TFglav& glav);
+    explicit TrendHook(WindowContext& ctx);
     ~TrendHook();
     TrendHook(const TrendHook&) = delete;
     TrendHook& operator=(const TrendHook&) = delete;
@@ -22,7 +23,7 @@ public:
     void open();
 
 private:
-    TFglav& glav_;
+    WindowContext& ctx_;
     std::unique_ptr<TrendView> view_;
     QAction* action_ = nullptr;
 };
