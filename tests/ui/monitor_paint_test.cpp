@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main_window/TFglav.h"
+#include "main_window_driver.h"
 #include "tool_on_fake_line.h"
 
 namespace {
@@ -39,14 +40,17 @@ TEST(PacketMonitor, EachExchangeIsOnTheScreenBeforeTheNextRequestGoesOut) {
     ToolOnFakeLine tool({"addr=5,baud=9600", "addr=6,baud=9600,silent"});
     ASSERT_TRUE(tool.show_and_wait(1));
     TFglav& glav = tool.glav();
-    PaintedLine sent(glav.LBtuda), received(glav.LBsuda);
+    MainWindowDriver window = tool.window();
+    QListWidget& sent_list = window.control<QListWidget>("LBtuda");
+    QListWidget& received_list = window.control<QListWidget>("LBsuda");
+    PaintedLine sent(&sent_list), received(&received_list);
     std::vector<AtRequest> requests;
     tool.line.on_request = [&](const std::vector<uint8_t>&) {
-        requests.push_back({line_of(glav.LBtuda), sent.painted, line_of(glav.LBsuda), received.painted});
+        requests.push_back({line_of(&sent_list), sent.painted, line_of(&received_list), received.painted});
     };
 
     glav.query_all();  // six exchanges with the device
-    glav.link_settings().sysnum = 6;
+    window.set_address(6);
     glav.query_all();  // six with a device that never answers
     ASSERT_EQ(requests.size(), 12u);
     for (std::size_t i = 1; i < requests.size(); ++i) {
