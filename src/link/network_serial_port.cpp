@@ -363,9 +363,10 @@ bool NetworkSerialPort::time_reply_part(size_t bytes, const timespec& arrived, c
     if (timing_reply_ && !before_request) {
         // The reply's first part: its arrival less what a wire takes too
         // (the request on the line, the silence of 3.5 characters that ends
-        // it for the device, the reply's first byte) is the network's share.
+        // it for the device, the bytes of the part, which the gateway had to
+        // read off the line before it could send them) is the network's share.
         timing_reply_ = false;
-        rtt_.add_sample(ms_between(request_sent_, arrived) - on_line(request_size_ + 1) - 3.5 * on_line(1));
+        rtt_.add_sample(ms_between(request_sent_, arrived) - on_line(request_size_ + bytes) - 3.5 * on_line(1));
         if (bytes > 1) rtt_.add_whole_part();
         in_reply_ = true;
     } else if (in_reply_) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_on_url.h"
+#include "link/network_timing.h"
 #include "link/telnet_codec.h"
 #include "protocol/register_map.h"
 #include "rtu_frames.h"
@@ -83,3 +84,21 @@ TEST_P(GatewayPassingBytesOn, EveryReplyArrivesWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GatewayPassingBytesOn, ::testing::Values("socket", "rfc2217"));
+
+// What a read waits for after a part of a reply: a silence measured while
+// the port waited raises it at once; a part that came while the link paused
+// between reads may have been held back by this side, so its silence only
+// lets a longer one fade; the line's own gap when that is longer.
+TEST(ReplySilence, OnlyAMeasuredSilenceRaisesTheByteGap) {
+    RoundTripEstimate gateway;
+    EXPECT_FALSE(gateway.gaps_known());
+    gateway.add_later_part(30, false);
+    EXPECT_TRUE(gateway.gaps_known());
+    EXPECT_DOUBLE_EQ(gateway.byte_gap_ms(1), 1);
+    gateway.add_later_part(30, true);
+    EXPECT_DOUBLE_EQ(gateway.byte_gap_ms(1), 30);
+    gateway.add_later_part(0.5, false);
+    EXPECT_LT(gateway.byte_gap_ms(1), 30);
+    EXPECT_GT(gateway.byte_gap_ms(1), 25);
+    EXPECT_DOUBLE_EQ(gateway.byte_gap_ms(40), 40);
+}
