@@ -2,13 +2,13 @@
 // full query (address, setting block, measurement block) over the pty, over
 // rfc2217:// and socket:// on loopback with ser2net's default hold and with
 // each byte passed on at once, and with 20 ms of latency each way in front
-// of the gateway that passes bytes on, plus the probe of a silent address. Each time is
-// printed with its ratio to the wire budget (the prescribed pauses and
-// time-outs plus the bytes on the wire), the silent probe also against the
-// same probe on the pty (the physical limit is the pty's cost plus one round
-// trip). Last, a device that turns round in 13 ms at 115200 bit/s, probed
-// through the far gateway that passes bytes on: how often the first probe finds it. It measures;
-// it asserts nothing.
+// of the gateway that passes bytes on, plus the probe of a silent address.
+// Each time is printed with its ratio to the wire budget (the prescribed
+// pauses and time-outs plus the bytes on the wire), the silent probe also
+// against the same probe on the pty (the physical limit is the pty's cost
+// plus one round trip). Last, a device that turns round in 13 ms at 115200
+// bit/s, probed through the far gateway that passes bytes on: how often the
+// first probe finds it. It measures; it asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <functional>
