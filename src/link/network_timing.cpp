@@ -10,15 +10,17 @@ void RoundTripEstimate::add_connect_time(double ms) {
     from_connect_ = true;
 }
 
+// A sample may be below zero: a device that turns round sooner than the
+// 3.5 characters a wire allows for. It is kept as it is, so that the spread
+// of the samples still shows the path's unsteadiness.
 void RoundTripEstimate::add_sample(double ms) {
-    ms = std::max(ms, 0.0);
     if (from_connect_) {
         from_connect_ = false;
         samples_ = 0;
     }
     if (samples_ == 0) {
         smoothed_ = ms;
-        deviation_ = ms / 4;  // four of them: one round trip of slack until the path shows its steadiness
+        deviation_ = std::max(ms, 0.0) / 4;  // four of them: one round trip of slack until the path shows its steadiness
     } else {
         deviation_ = 0.75 * deviation_ + 0.25 * std::fabs(smoothed_ - ms);
         smoothed_ = 0.875 * smoothed_ + 0.125 * ms;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,7 +46,7 @@ public:
     double jitter_ms() const { return 4 * deviation_; }
     // What the first read after a request waits on top of its own time-out:
     // the request's and the reply's travel plus the jitter.
-    double first_read_extra_ms() const { return smoothed_ + jitter_ms(); }
+    double first_read_extra_ms() const { return std::max(smoothed_, 0.0) + jitter_ms(); }
     // What a read of the rest of a reply waits on top of its own total
     // time-out: one part of it may be held back for an acknowledgement's
     // round trip.

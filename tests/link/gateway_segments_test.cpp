@@ -102,3 +102,14 @@ TEST(ReplySilence, OnlyAMeasuredSilenceRaisesTheByteGap) {
     EXPECT_GT(gateway.byte_gap_ms(1), 25);
     EXPECT_DOUBLE_EQ(gateway.byte_gap_ms(40), 40);
 }
+
+// A device that turns round sooner than 3.5 characters gives samples below
+// zero; their spread is still the path's jitter, which the byte gap keeps
+// as a margin, while no wait is shortened below the wire's own.
+TEST(RoundTrip, SamplesBelowZeroStillShowTheirJitter) {
+    RoundTripEstimate gateway;
+    for (double ms : {-2.5, -1.5, -3.0, -2.0, -2.5}) gateway.add_sample(ms);
+    EXPECT_GT(gateway.jitter_ms(), 0.0);
+    EXPECT_DOUBLE_EQ(gateway.first_read_extra_ms(), gateway.jitter_ms());
+    EXPECT_GT(gateway.byte_gap_ms(2), 2.0);
+}
