@@ -1,15 +1,17 @@
 // Times the core's exchanges with torem-sim behind the real ser2net: the
 // full query (address, setting block, measurement block) over the pty, over
-// rfc2217:// and socket:// on loopback, and with 20 ms of latency each way
-// in front of the gateway, plus the probe of a silent address. Each time is
-// printed with its ratio to the wire budget (the prescribed pauses and
-// time-outs plus the bytes on the wire), the silent probe also against the
-// same probe on the pty (the physical limit is the pty's cost plus one round
-// trip). Last, a device that turns round in 13 ms at 115200 bit/s, probed
-// through the far gateway: how often the first probe finds it. It measures;
-// it asserts nothing.
+// rfc2217:// and socket:// on loopback with ser2net's default hold and with
+// each byte passed on at once, and with 20 ms of latency each way in front
+// of the gateway that passes bytes on, plus the probe of a silent address.
+// Each time is printed with its ratio to the wire budget (the prescribed
+// pauses and time-outs plus the bytes on the wire), the silent probe also
+// against the same probe on the pty (the physical limit is the pty's cost
+// plus one round trip). Last, a device that turns round in 13 ms at 115200
+// bit/s, probed through the far gateway that passes bytes on: how often the
+// first probe finds it. It measures; it asserts nothing.
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,7 +56,11 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
     const double probe_budget = silent_probe_budget_ms(ls);
 
     int failures = 0;
-    core.master.read_address(5);  // a first reply teaches a raw port the round trip
+    // A first reply teaches a raw port the round trip: a relay in front of
+    // the gateway answers the connect itself, so the first reply comes after
+    // the read has given up, and is timed when the next request clears it.
+    core.master.read_address(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<double> queries, probes;
     for (int i = 0; i < kRuns; ++i) {
         queries.push_back(time_ms([&] {
@@ -74,27 +80,41 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
             net ? double(net->round_trip().first_read_extra_ms()) : 0.0, failures};
 }
 
+// One line to the device: its label and the URL or path to open, made when
+// the line is measured (a proxy lives only as long as its row).
+struct Line {
+    std::string label;
+    std::function<std::string()> url;
+};
+
 }  // namespace
 
 int main() {
+    using Bytes = Ser2netProcess::Bytes;
     std::vector<Row> rows;
     for (uint32_t baud : {9600u, 115200u}) {
         const std::string speed = std::to_string(baud);
         SimProcess sim({"--request-wire", "--device", "addr=5,baud=" + speed});
-        rows.push_back(measure("pty", sim.link_path(), baud));
-        Ser2netProcess gateway(sim.link_path(), speed + "n81");
-        rows.push_back(measure("ser2net rfc2217", gateway.rfc2217_url(), baud));
-        rows.push_back(measure("ser2net socket", gateway.raw_url(), baud));
-        {
-            // chardelay: false, each byte passed on as it comes off the line.
-            Ser2netProcess passing(sim.link_path(), speed + "n81", Ser2netProcess::Bytes::passed_on);
-            rows.push_back(measure("rfc2217, bytes passed on", passing.rfc2217_url(), baud));
-        }
-        LatencyProxy far_rfc2217(gateway.rfc2217_port(), std::chrono::milliseconds(20));
-        rows.push_back(
-            measure("rfc2217 +20ms each way", "rfc2217://127.0.0.1:" + std::to_string(far_rfc2217.port()), baud));
-        LatencyProxy far_raw(gateway.raw_port(), std::chrono::milliseconds(20));
-        rows.push_back(measure("socket +20ms each way", "socket://127.0.0.1:" + std::to_string(far_raw.port()), baud));
+        // ser2net's default hold (until two characters of silence) and each
+        // byte passed on as it comes off the line (chardelay: false); the
+        // latter is the gateway the far lines stand in front of.
+        Ser2netProcess held(sim.link_path(), speed + "n81", Bytes::held);
+        Ser2netProcess passing(sim.link_path(), speed + "n81", Bytes::passed_on);
+        std::unique_ptr<LatencyProxy> far;
+        const auto via_far = [&](const char* scheme, uint16_t port) {
+            far = std::make_unique<LatencyProxy>(port, std::chrono::milliseconds(static_cast<int>(kDelayEachWayMs)));
+            return std::string(scheme) + "://127.0.0.1:" + std::to_string(far->port());
+        };
+        const std::vector<Line> lines = {
+            {"pty", [&] { return sim.link_path(); }},
+            {"rfc2217, held", [&] { return held.rfc2217_url(); }},
+            {"socket, held", [&] { return held.raw_url(); }},
+            {"rfc2217, passed on", [&] { return passing.rfc2217_url(); }},
+            {"socket, passed on", [&] { return passing.raw_url(); }},
+            {"rfc2217, p.o. +20ms", [&] { return via_far("rfc2217", passing.rfc2217_port()); }},
+            {"socket, p.o. +20ms", [&] { return via_far("socket", passing.raw_port()); }},
+        };
+        for (const Line& line : lines) rows.push_back(measure(line.label, line.url(), baud));
     }
     std::printf("%-24s %7s %10s %7s %10s %7s %9s %9s %9s %5s\n", "line", "bit/s", "query, ms", "ratio", "probe, ms",
                 "ratio", "/ pty", "-pty, RT", "extra, ms", "fail");
@@ -115,7 +135,7 @@ int main() {
 
     // A device slow to turn round, behind the far gateway at 115200 bit/s.
     SimProcess slow({"--request-wire", "--turnaround", "13", "--device", "addr=5,baud=115200"});
-    Ser2netProcess gateway(slow.link_path(), "115200n81");
+    Ser2netProcess gateway(slow.link_path(), "115200n81", Bytes::passed_on);
     for (bool rfc2217 : {true, false}) {
         LatencyProxy far(rfc2217 ? gateway.rfc2217_port() : gateway.raw_port(),
                          std::chrono::milliseconds(static_cast<int>(kDelayEachWayMs)));

@@ -1,11 +1,14 @@
 #include "link/network_serial_port.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "link/exchange_buffers.h"
@@ -143,16 +146,17 @@ int NetworkSerialPort::read(uint8_t* data, size_t n, size_t& got) {
     got = 0;
     if (!open_) return EBADF;
     const int64_t start = now_ns();
-    int64_t total_ms = int64_t{timeouts_.read_total_multiplier} * static_cast<int64_t>(n) +
-                       timeouts_.read_total_constant;
-    int64_t interval_ms = timeouts_.read_interval;
+    double total_ms = static_cast<double>(int64_t{timeouts_.read_total_multiplier} * static_cast<int64_t>(n) +
+                                          timeouts_.read_total_constant);
+    double interval_ms = timeouts_.read_interval;
     if (total_ms > 0 && first_read_pending_) total_ms += rtt_.first_read_extra_ms();
-    if (total_ms > 0 && n > 1) total_ms += rtt_.jitter_ms();
+    if (total_ms > 0 && n > 1) total_ms += rtt_.reply_rest_extra_ms();
     // Until a reply has shown how this gateway passes its gaps on, the total
     // time-out alone ends a read.
-    if (interval_ms > 0) interval_ms = rtt_.gaps_known() ? interval_ms + rtt_.jitter_ms() : 0;
+    if (interval_ms > 0) interval_ms = rtt_.gaps_known() ? rtt_.byte_gap_ms(interval_ms) : 0;
     first_read_pending_ = false;
-    const int64_t total_deadline = start + (total_ms > 0 ? total_ms * 1'000'000 : kLongestReadNs);
+    const int64_t interval_ns = std::llround(interval_ms * 1e6);
+    const int64_t total_deadline = start + (total_ms > 0 ? std::llround(total_ms * 1e6) : kLongestReadNs);
     int64_t deadline = total_deadline;
     for (;;) {
         const bool had = !in_.empty();
@@ -161,9 +165,10 @@ int NetworkSerialPort::read(uint8_t* data, size_t n, size_t& got) {
             in_.pop_front();
         }
         if (got == n) return 0;
-        if (had && interval_ms > 0) deadline = std::min(total_deadline, now_ns() + interval_ms * 1'000'000);
+        if (had && interval_ns > 0) deadline = std::min(total_deadline, now_ns() + interval_ns);
         // A cut line is silence, as a broken wire is.
         if (fd_ < 0) return 0;
+        clock_gettime(CLOCK_REALTIME, &waiting_since_);
         const Wait w = wait_readable(deadline);
         if (w == Wait::stopped) return ECANCELED;
         if (w == Wait::timed_out) return 0;  // a time-out ends the read successfully
@@ -191,6 +196,7 @@ int NetworkSerialPort::send_raw(const std::vector<uint8_t>& bytes) {
     while (done < bytes.size()) {
         const ssize_t w = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (w > 0) {
+            acknowledge_at_once();
             done += static_cast<size_t>(w);
             continue;
         }
@@ -203,6 +209,17 @@ int NetworkSerialPort::send_raw(const std::vector<uint8_t>& bytes) {
         if (stop_requested(stop_)) return ECANCELED;
     }
     return 0;
+}
+
+// TCP on this side delays its acknowledgements (by 40 ms on Linux) while
+// the session looks like request and answer; a gateway whose TCP holds
+// small segments until the last one is acknowledged (Nagle: ser2net's
+// default) would then hold the rest of a reply that long. The kernel keeps
+// the quick mode only until its next send or receive, so it is asked for
+// after each.
+void NetworkSerialPort::acknowledge_at_once() const {
+    int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 int NetworkSerialPort::receive_until(int64_t deadline_ns, const std::function<bool()>& done) {
@@ -314,6 +331,9 @@ int NetworkSerialPort::receive_chunk(std::vector<uint8_t>& data, size_t& raw_byt
         m.msg_control = control;
         m.msg_controllen = sizeof control;
         const ssize_t r = ::recvmsg(fd_, &m, MSG_DONTWAIT);
+        timespec taken{};
+        clock_gettime(CLOCK_REALTIME, &taken);
+        if (r > 0) acknowledge_at_once();
         if (r == 0) return ECONNRESET;
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -324,19 +344,18 @@ int NetworkSerialPort::receive_chunk(std::vector<uint8_t>& data, size_t& raw_byt
         take_bytes(raw, raw_bytes, data);
         if (data.empty()) return 0;
         // The kernel's arrival time, not when it was read.
-        timespec arrived{};
-        clock_gettime(CLOCK_REALTIME, &arrived);
+        timespec arrived = taken;
         for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
                 std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
         // What arrived before the request left cannot answer it: the late
         // end of an earlier reply, which a wire would have ended sooner.
-        if (!time_reply_part(data.size(), arrived)) data.clear();
+        if (!time_reply_part(data.size(), arrived, taken)) data.clear();
         return 0;
     }
 }
 
-bool NetworkSerialPort::time_reply_part(size_t bytes, const timespec& arrived) {
+bool NetworkSerialPort::time_reply_part(size_t bytes, const timespec& arrived, const timespec& taken) {
     const auto on_line = [&](size_t n) {
         return line_time_ms(n, line_.baud, line_.bytesize, line_.parity, line_.stopbits);
     };
@@ -344,17 +363,22 @@ bool NetworkSerialPort::time_reply_part(size_t bytes, const timespec& arrived) {
     if (timing_reply_ && !before_request) {
         // The reply's first part: its arrival less what a wire takes too
         // (the request on the line, the silence of 3.5 characters that ends
-        // it for the device, the reply's first byte) is the network's share.
+        // it for the device, the bytes of the part, which the gateway had to
+        // read off the line before it could send them) is the network's share.
         timing_reply_ = false;
-        rtt_.add_sample(ms_between(request_sent_, arrived) - on_line(request_size_ + 1) - 3.5 * on_line(1));
+        rtt_.add_sample(ms_between(request_sent_, arrived) - on_line(request_size_ + bytes) - 3.5 * on_line(1));
         if (bytes > 1) rtt_.add_whole_part();
         in_reply_ = true;
     } else if (in_reply_) {
-        const double excess = ms_between(last_part_at_, arrived) - on_line(bytes);
+        // The gateway may hold a part until the one before it is acknowledged,
+        // which happens as it is taken: the silence counts from then. A part
+        // that came while the link paused between reads may have been held
+        // for this side's delayed acknowledgement: its silence is a bound.
+        const double silence = ms_between(last_part_taken_, arrived);
         // A pause longer than any reply's is no gap in one: other traffic.
-        if (excess < kLongestGapMs) rtt_.add_gap_excess(excess);
+        if (silence < kLongestGapMs) rtt_.add_later_part(silence, ms_between(waiting_since_, arrived) >= 0);
     }
-    last_part_at_ = arrived;
+    last_part_taken_ = taken;
     return !before_request;
 }
 

@@ -18,14 +18,18 @@
 // by what it has measured of the gateway (RoundTripEstimate):
 // - the first read after each request waits that read's time-out plus
 //   first_read_extra_ms() (one smoothed round trip plus the jitter);
-// - a read of more than one byte waits its total time-out plus the jitter,
-//   and the silence that ends it (the byte gap) is widened by the jitter
-//   only: latency shifts a reply, it does not stretch its gaps. Until a
-//   reply has shown how the gateway passes its gaps on, only the total
-//   time-out ends such a read.
+// - a read of more than one byte waits its total time-out plus one round
+//   trip and the jitter, for a part of the reply held back until the part
+//   before it was acknowledged; the silence that ends it (the byte gap) is
+//   the longer of the line's own and the longest recent silence inside a
+//   reply, plus the jitter. Until a reply has shown how the gateway passes
+//   its gaps on, only the total time-out ends such a read.
 // Single-byte reads after the first are not widened: they follow the first,
 // which the reply's travel has already shifted. A silent address therefore
 // costs its own time-outs plus one round trip plus the jitter.
+// Every segment is acknowledged at once (TCP_QUICKACK, asked for again after
+// each send and receive), so a gateway with Nagle on is not held back by
+// this side's delayed acknowledgements while the port is reading.
 //
 // Connections: the link closes and reopens the port at every set-up; the
 // TCP session outlives close() and is taken up again by open() of the same
@@ -104,7 +108,8 @@ private:
     void drop_session();
     int receive_available();
     int receive_chunk(std::vector<uint8_t>& data, size_t& raw_bytes);
-    bool time_reply_part(size_t bytes, const timespec& arrived);
+    bool time_reply_part(size_t bytes, const timespec& arrived, const timespec& taken);
+    void acknowledge_at_once() const;
     int drain_socket();
     bool session_alive();
     int reconnect();
@@ -141,8 +146,10 @@ private:
     timespec request_sent_{};
     size_t request_size_ = 0;
     // A reply's first part has come (until the next reply's), and when its
-    // last part arrived.
+    // last part was taken from the socket (and so acknowledged).
     bool in_reply_ = false;
-    timespec last_part_at_{};
+    timespec last_part_taken_{};
+    // When a read last began to wait, everything before taken.
+    timespec waiting_since_{};
     NoticeSink sink_;
 };

@@ -10,15 +10,17 @@ void RoundTripEstimate::add_connect_time(double ms) {
     from_connect_ = true;
 }
 
+// A sample may be below zero: a device that turns round sooner than the
+// 3.5 characters a wire allows for. It is kept as it is, so that the spread
+// of the samples still shows the path's unsteadiness.
 void RoundTripEstimate::add_sample(double ms) {
-    ms = std::max(ms, 0.0);
     if (from_connect_) {
         from_connect_ = false;
         samples_ = 0;
     }
     if (samples_ == 0) {
         smoothed_ = ms;
-        deviation_ = ms / 4;  // four of them: one round trip of slack until the path shows its steadiness
+        deviation_ = std::max(ms, 0.0) / 4;  // four of them: one round trip of slack until the path shows its steadiness
     } else {
         deviation_ = 0.75 * deviation_ + 0.25 * std::fabs(smoothed_ - ms);
         smoothed_ = 0.875 * smoothed_ + 0.125 * ms;
@@ -26,24 +28,22 @@ void RoundTripEstimate::add_sample(double ms) {
     ++samples_;
 }
 
-// A larger stretch counts at once; smaller ones let it fade slowly, so that
+// A larger silence counts at once; smaller ones let it fade slowly, so that
 // one late segment is allowed for over the next many replies.
-void RoundTripEstimate::add_gap_excess(double ms) {
-    ms = std::max(ms, 0.0);
-    gap_excess_ = ms > gap_excess_ ? ms : 0.97 * gap_excess_ + 0.03 * ms;
+void RoundTripEstimate::add_later_part(double silence_ms, bool measured) {
     gaps_seen_ = true;
+    silence_ms = std::max(silence_ms, 0.0);
+    if (silence_ms > reply_silence_) {
+        if (measured) reply_silence_ = silence_ms;
+    } else {
+        reply_silence_ = 0.97 * reply_silence_ + 0.03 * silence_ms;
+    }
 }
 
 void RoundTripEstimate::add_whole_part() { ++whole_parts_; }
 
-uint32_t RoundTripEstimate::jitter_ms() const {
-    return static_cast<uint32_t>(std::ceil(std::max(4 * deviation_, gap_excess_)));
-}
-
-// The travel's own unsteadiness only: how the gateway stretches the gaps
-// inside a reply does not delay its first byte.
-uint32_t RoundTripEstimate::first_read_extra_ms() const {
-    return static_cast<uint32_t>(std::ceil(smoothed_ + 4 * deviation_));
+double RoundTripEstimate::byte_gap_ms(double line_gap_ms) const {
+    return std::max(line_gap_ms, reply_silence_) + jitter_ms();
 }
 
 double line_time_ms(size_t bytes, uint32_t baud, uint8_t bytesize, uint8_t parity, uint8_t stopbits) {

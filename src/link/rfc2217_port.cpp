@@ -3,6 +3,7 @@
 #include "link/tcp_connect.h"
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -115,7 +116,7 @@ int Rfc2217Port::start_session() {
         if (e != ECANCELED) fail(connection_failure_words(e, std::chrono::milliseconds(kAnswerLimitMs)));
         return e;
     }
-    const int64_t limit_ms = kAnswerLimitMs + 2 * round_trip().first_read_extra_ms();
+    const int64_t limit_ms = kAnswerLimitMs + std::llround(2 * round_trip().first_read_extra_ms());
     const int w = receive_until(start + limit_ms * 1'000'000, [&] { return com_port_ != Offer::waiting; });
     if (w == ETIMEDOUT) {
         fail("шлюз не ответил на COM-PORT-OPTION (RFC 2217) за " + std::to_string((limit_ms + 500) / 1000) + " с");
@@ -149,7 +150,7 @@ int Rfc2217Port::apply_line(const LineSettings& line) {
         if (e != ECANCELED) fail(connection_failure_words(e, std::chrono::milliseconds(kAnswerLimitMs)));
         return e;
     }
-    const int64_t limit_ms = kAnswerLimitMs + 2 * round_trip().first_read_extra_ms();
+    const int64_t limit_ms = kAnswerLimitMs + std::llround(2 * round_trip().first_read_extra_ms());
     const int w = receive_until(start + limit_ms * 1'000'000, [&] { return confirmed_ == kAllConfirmed; });
     if (w == ETIMEDOUT) {
         fail("шлюз не подтвердил настройку линии за " + std::to_string((limit_ms + 500) / 1000) + " с");
