@@ -97,10 +97,12 @@ void DeviceSearches::restart_polling_after_search() {
     polling_.restart_after_search();
 }
 
-// Paints the changed panel at once; the others show what they showed.
+// The changed panel alone is painted, in the pause that begins the next
+// probe (the window's pauses paint what has changed), so each address is on
+// the screen before the next one is probed; the other panels show what they
+// showed.
 void DeviceSearches::set_search_panel(std::size_t panel, const QString& text) {
     ctx_.monitor.panel(panel)->setText(text);
-    ctx_.monitor.panel(panel)->repaint();
 }
 
 // --- The loop over the addresses -------------------------------------------

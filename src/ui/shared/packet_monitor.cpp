@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QRegion>
 #include <QScrollBar>
 
 #include "protocol/hex_bytes.h"
@@ -51,17 +50,12 @@ void set_line(QListWidget* list, const QString& text) {
     }
 }
 
-// Both monitor lines are painted at once, in one pass when they share a
-// parent: each pass paints everything the exchange changed in the window.
-void paint_now(QListWidget* sent, QListWidget* received) {
-    QWidget* parent = sent->parentWidget();
-    if (parent && parent == received->parentWidget()) {
-        parent->repaint(QRegion(sent->geometry()) + received->geometry());
-    } else {
-        sent->repaint();
-        received->repaint();
-    }
-}
+// The changed line is laid out now, so that what it shows only waits for
+// a paint: every exchange begins with a pause, and the window's pauses paint
+// what has changed, both lines and whatever else the exchange changed in one
+// pass, in time the pause takes anyway. So each exchange is on the screen
+// before the next request goes out, without a paint of its own here.
+void lay_out_now(QListWidget* list) { list->doItemsLayout(); }
 }  // namespace
 
 PacketMonitor::PacketMonitor(const TExchange& ex, const std::vector<uint8_t>& skipped, QListWidget* sent,
@@ -78,7 +72,8 @@ void PacketMonitor::show_packets() {
     reply += ex_.rx_count > 0 ? hex_text(ex_.rx, ex_.rx_count) + QStringLiteral(" dl=") + QString::number(ex_.rx_count)
                               : QStringLiteral("нет ответа");
     set_line(received_, reply);
-    paint_now(sent_, received_);
+    lay_out_now(sent_);
+    lay_out_now(received_);
 }
 
 // Appends without showing, selecting or repainting the list; the view

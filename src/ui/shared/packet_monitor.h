@@ -20,7 +20,8 @@ public:
     PacketMonitor(const TExchange& ex, const std::vector<uint8_t>& skipped, QListWidget* sent, QListWidget* received,
                   QListWidget* info_list, const std::array<QLabel*, 6>& panels);
 
-    // The last request and reply, each on its list's one line, painted at once.
+    // The last request and reply, each on its list's one line, on the
+    // screen before the next exchange's request goes out.
     void show_packets();
     // Appends without showing, selecting or repainting the list; the view
     // follows the new line (when the list is next shown, if it is hidden).
