@@ -4,7 +4,8 @@
 // time-outs that its probes prescribe, plus the wire time of the one reply.
 // Port reopenings, the result steps and the painting are the overhead the
 // ratio shows. It measures; it asserts nothing. Takes about four minutes;
-// "search_bench number" or "search_bench device" runs one of the two.
+// "search_bench number" or "search_bench device" runs one of the two, and a
+// speed after it ("search_bench number 115200") one speed of it.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,10 +128,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("torem"));
 
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const uint32_t only_baud = argc > 2 ? static_cast<uint32_t>(std::stoul(argv[2])) : 0;
     std::vector<Row> rows;
     for (bool device_search : {false, true}) {
         if (!only.isEmpty() && only != (device_search ? "device" : "number")) continue;
-        for (uint32_t baud : {9600u, 115200u}) rows.push_back(measure(device_search, baud));
+        for (uint32_t baud : {9600u, 115200u})
+            if (only_baud == 0 || baud == only_baud) rows.push_back(measure(device_search, baud));
     }
 
     std::printf("%-28s %8s %12s %12s %7s\n", "search over 247 addresses", "bit/s", "wall, ms", "budget, ms", "ratio");

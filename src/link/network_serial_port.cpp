@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "link/precise_timers.h"
 #include "link/exchange_buffers.h"
 #include "link/tcp_connect.h"
 
@@ -261,6 +262,7 @@ void NetworkSerialPort::begin_call() {
 
 // Waits for input on the session until the deadline or the stop.
 NetworkSerialPort::Wait NetworkSerialPort::wait_readable(int64_t deadline_ns) const {
+    use_precise_timers();
     for (;;) {
         if (stop_requested(stop_)) return Wait::stopped;
         const int64_t left = deadline_ns - now_ns();

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <utility>
 
+#include "link/precise_timers.h"
+
 namespace {
 
 constexpr std::array<std::pair<uint32_t, speed_t>, 8> kSpeeds = {{
@@ -236,6 +238,7 @@ int PosixSerialPort::write(const uint8_t* data, size_t n) {
 int PosixSerialPort::read(uint8_t* data, size_t n, size_t& got) {
     got = 0;
     if (fd_ < 0) return EBADF;
+    use_precise_timers();
     const int64_t start = now_ns();
     const int64_t total_ms = int64_t{timeouts_.read_total_multiplier} * static_cast<int64_t>(n) +
                              timeouts_.read_total_constant;

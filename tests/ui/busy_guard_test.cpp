@@ -198,4 +198,38 @@ TEST_F(BusyGuard, ShortSleepsLastTheirTimeAndHandleWhatIsWaiting) {
     }
 }
 
+// A key query is on the exchange's path, between a reply and the next
+// request: it takes the keys but leaves what waits to be painted to the
+// pause that begins the next exchange, which the line takes anyway.
+TEST_F(BusyGuard, AKeyQueryTakesKeysAndLeavesThePaintToThePause) {
+    class CountsPaints : public QWidget {
+    public:
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    auto* panel = new CountsPaints;
+    panel->setParent(&glav);
+    panel->show();
+    glav.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&glav));
+    press(&glav, Qt::Key_Shift, QString());  // the window's first key shows its focus frames
+    QtSleep sleep;
+    sleep.sleep_ms(0);
+    guard.begin(&glav);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int before = panel->paints;
+        press(&glav, Qt::Key_Q, QStringLiteral("q"));
+        panel->update();
+        EXPECT_TRUE(guard.pressed_since_last_query(Key::Q));
+        EXPECT_FALSE(guard.pressed_since_last_query(Key::X));
+        EXPECT_EQ(panel->paints, before) << "painted by the key query";
+        sleep.sleep_ms(1);
+        EXPECT_EQ(panel->paints, before + 1) << "not painted in the pause";
+    }
+    guard.end();
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 // Q and X, also as the Cyrillic letters on the same keys of a Russian layout.
 constexpr int kCyrillicShortI = 0x419;  // Й, the Q key
@@ -76,11 +78,24 @@ void BusyInputGuard::end() {
 }
 
 bool BusyInputGuard::pressed_since_last_query(Key key) {
+    const bool outer_query = querying_;
+    querying_ = true;
     QCoreApplication::processEvents();
+    querying_ = outer_query;
+    if (!outer_query) repost_deferred_paints();
     bool& flag = key == Key::Q ? q_pressed_ : x_pressed_;
     const bool pressed = flag;
     flag = false;
     return pressed;
+}
+
+// A window's request to paint, taken during a key query, goes back in the
+// queue as it came; the window asks for no other until it has painted.
+void BusyInputGuard::repost_deferred_paints() {
+    std::vector<QPointer<QWidget>> windows;
+    windows.swap(deferred_paints_);
+    for (const QPointer<QWidget>& w : windows)
+        if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 bool BusyInputGuard::record_key(int key) {
@@ -119,8 +134,14 @@ void BusyInputGuard::deliver_held() {
 }
 
 bool BusyInputGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (depth_ == 0) return false;
     const QEvent::Type type = event->type();
+    if (querying_ && type == QEvent::UpdateRequest && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (std::find(deferred_paints_.begin(), deferred_paints_.end(), window) == deferred_paints_.end())
+            deferred_paints_.emplace_back(window);
+        return true;
+    }
+    if (depth_ == 0) return false;
     if (type == QEvent::Close && watched == owner_.data()) {
         // The window that runs the operation stays open until it ends, and
         // is asked to close again then.

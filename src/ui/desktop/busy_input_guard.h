@@ -29,7 +29,9 @@ public:
     bool busy() const { return depth_ > 0; }
 
     // Lets pending input in first, so that a key pressed during a long loop
-    // is seen at the next query.
+    // is seen at the next query. What waits to be painted is left for the
+    // next pause: the query is on the exchange's path, the pause is time the
+    // line takes anyway.
     bool pressed_since_last_query(Key key) override;
 
 protected:
@@ -48,6 +50,7 @@ private:
     bool record_key(int key);
     void hold(QObject* receiver, const QEvent& event);
     void deliver_held();
+    void repost_deferred_paints();
 
     int depth_ = 0;
     QPointer<QWidget> owner_;
@@ -56,4 +59,6 @@ private:
     bool x_pressed_ = false;
     bool close_asked_ = false;
     std::vector<HeldEvent> held_;
+    bool querying_ = false;
+    std::vector<QPointer<QWidget>> deferred_paints_;
 };

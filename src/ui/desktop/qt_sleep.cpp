@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "link/precise_timers.h"
+
 namespace {
 // The event loop's timers wake in whole milliseconds, up to one late; the
 // pause's last stretch is slept on the clock instead, so that it ends on time.
@@ -35,6 +37,7 @@ timespec after_ms(unsigned ms) {
 // or the precise timer wakes it, instead of waking every millisecond. A short
 // pause handles what is waiting and sleeps the rest.
 void QtSleep::sleep_ms(unsigned ms) {
+    use_precise_timers();
     const timespec until = after_ms(ms);
     if (ms >= kEventLoopFromMs) {
         QEventLoop loop;
