@@ -15,6 +15,7 @@
 #include "line_server.h"
 #include "pty_line.h"
 #include "sim_options.h"
+#include "link/precise_timers.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A device turns round and paces its bytes to the microsecond; the
+    // kernel's default slack would make every reply late.
+    use_precise_timers();
     const int signal_fd = block_stop_signals();
     if (signal_fd < 0) {
         std::perror("torem-sim: signalfd");

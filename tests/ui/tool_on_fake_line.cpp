@@ -2,12 +2,13 @@
 
 #include <QCoreApplication>
 
+#include "desktop/qt_sleep.h"
 #include "main_window/TFglav.h"
 
 void VirtualSleep::sleep_ms(unsigned ms) {
     if (on_sleep) on_sleep(ms);
     FakeSleep::sleep_ms(ms);
-    QCoreApplication::processEvents();
+    handle_waiting_events();
 }
 
 ToolOnFakeLine::ToolOnFakeLine(const std::vector<std::string>& devices, const std::vector<std::string>& line_options,

@@ -1,6 +1,7 @@
 #include "desktop/qt_sleep.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -32,6 +33,13 @@ timespec after_ms(unsigned ms) {
 }
 }  // namespace
 
+void handle_waiting_events() {
+    QCoreApplication::processEvents();
+    // What handling the events changed (a list laid out by its timer) asks
+    // for its paint only now: painted in this pause too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 // A long pause waits in an event loop of its own: the window repaints and
 // the busy guard sees Q and X meanwhile, and the thread sleeps until an event
 // or the precise timer wakes it, instead of waking every millisecond. A short
@@ -48,7 +56,7 @@ void QtSleep::sleep_ms(unsigned ms) {
         timer.start(static_cast<int>(ms - kClockTailMs));
         loop.exec();
     } else {
-        QCoreApplication::processEvents();
+        handle_waiting_events();
     }
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }

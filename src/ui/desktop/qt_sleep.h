@@ -7,3 +7,7 @@ class QtSleep : public ISleep {
 public:
     void sleep_ms(unsigned ms) override;
 };
+
+// What a short pause does before it sleeps the rest: handles the events
+// that wait, and paints what handling them changed.
+void handle_waiting_events();

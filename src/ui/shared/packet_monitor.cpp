@@ -50,12 +50,6 @@ void set_line(QListWidget* list, const QString& text) {
     }
 }
 
-// The changed line is laid out now, so that what it shows only waits for
-// a paint: every exchange begins with a pause, and the window's pauses paint
-// what has changed, both lines and whatever else the exchange changed in one
-// pass, in time the pause takes anyway. So each exchange is on the screen
-// before the next request goes out, without a paint of its own here.
-void lay_out_now(QListWidget* list) { list->doItemsLayout(); }
 }  // namespace
 
 PacketMonitor::PacketMonitor(const TExchange& ex, const std::vector<uint8_t>& skipped, QListWidget* sent,
@@ -64,7 +58,10 @@ PacketMonitor::PacketMonitor(const TExchange& ex, const std::vector<uint8_t>& sk
       follower_(new FollowTheLastLine(info_list)) {}
 
 // Every byte received shows on the reply line: those passed over before the
-// frame first, marked, then the frame.
+// frame first, marked, then the frame. The lines are laid out and painted
+// in the pause that begins the next exchange, with whatever else the
+// exchange changed: each exchange is on the screen before the next request
+// goes out, in time the line takes anyway.
 void PacketMonitor::show_packets() {
     set_line(sent_, ex_.tx_len > 0 ? hex_text(ex_.tx, ex_.tx_len) : QStringLiteral("нет сообщений"));
     QString reply = QString::fromStdString(skipped_hex(skipped_));
@@ -72,8 +69,6 @@ void PacketMonitor::show_packets() {
     reply += ex_.rx_count > 0 ? hex_text(ex_.rx, ex_.rx_count) + QStringLiteral(" dl=") + QString::number(ex_.rx_count)
                               : QStringLiteral("нет ответа");
     set_line(received_, reply);
-    lay_out_now(sent_);
-    lay_out_now(received_);
 }
 
 // Appends without showing, selecting or repainting the list; the view
