@@ -10,6 +10,7 @@
 // bit/s, probed through the far gateway that passes bytes on: how often the
 // first probe finds it. It measures; it asserts nothing.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -87,12 +88,28 @@ struct Line {
     std::function<std::string()> url;
 };
 
+// GATEWAY_BENCH_ONLY="rfc2217, passed on 115200" measures that line alone,
+// with the pty at its speed for the ratio, and nothing else.
+std::string only_line() {
+    const char* only = std::getenv("GATEWAY_BENCH_ONLY");
+    return only ? only : "";
+}
+
+bool chosen(const std::string& label, uint32_t baud) {
+    return only_line().empty() || label + " " + std::to_string(baud) == only_line();
+}
+
+bool speed_chosen(uint32_t baud) {
+    return only_line().empty() || only_line().ends_with(" " + std::to_string(baud));
+}
+
 }  // namespace
 
 int main() {
     using Bytes = Ser2netProcess::Bytes;
     std::vector<Row> rows;
     for (uint32_t baud : {9600u, 115200u}) {
+        if (!speed_chosen(baud)) continue;
         const std::string speed = std::to_string(baud);
         SimProcess sim({"--request-wire", "--device", "addr=5,baud=" + speed});
         // ser2net's default hold (until two characters of silence) and each
@@ -114,7 +131,8 @@ int main() {
             {"rfc2217, p.o. +20ms", [&] { return via_far("rfc2217", passing.rfc2217_port()); }},
             {"socket, p.o. +20ms", [&] { return via_far("socket", passing.raw_port()); }},
         };
-        for (const Line& line : lines) rows.push_back(measure(line.label, line.url(), baud));
+        for (const Line& line : lines)
+            if (line.label == "pty" || chosen(line.label, baud)) rows.push_back(measure(line.label, line.url(), baud));
     }
     std::printf("%-24s %7s %10s %7s %10s %7s %9s %9s %9s %5s\n", "line", "bit/s", "query, ms", "ratio", "probe, ms",
                 "ratio", "/ pty", "-pty, RT", "extra, ms", "fail");
@@ -134,6 +152,7 @@ int main() {
                 kRuns);
 
     // A device slow to turn round, behind the far gateway at 115200 bit/s.
+    if (!only_line().empty()) return 0;
     SimProcess slow({"--request-wire", "--turnaround", "13", "--device", "addr=5,baud=115200"});
     Ser2netProcess gateway(slow.link_path(), "115200n81", Bytes::passed_on);
     for (bool rfc2217 : {true, false}) {
