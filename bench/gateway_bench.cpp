@@ -10,8 +10,8 @@
 // bit/s, probed through the far gateway that passes bytes on: how often the
 // first probe finds it. It measures; it asserts nothing.
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>

@@ -14,8 +14,8 @@
 #include "help_text.h"
 #include "line_server.h"
 #include "pty_line.h"
-#include "sim_options.h"
 #include "link/precise_timers.h"
+#include "sim_options.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "link/precise_timers.h"
 #include "link/exchange_buffers.h"
+#include "link/precise_timers.h"
 #include "link/tcp_connect.h"
 
 namespace {
