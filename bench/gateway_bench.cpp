@@ -140,7 +140,7 @@ int main() {
     for (const Row& r : rows) {
         if (r.line == "pty") pty_probe = r.probe_ms;
         const bool far = r.line.find("+20ms") != std::string::npos;
-        std::printf("%-24s %7u %10.1f %7.2f %10.1f %7.2f %9.3f %9.2f %9.0f %5d\n", r.line.c_str(), r.baud, r.query_ms,
+        std::printf("%-24s %7u %10.1f %7.2f %10.1f %7.2f %9.3f %9.2f %9.2f %5d\n", r.line.c_str(), r.baud, r.query_ms,
                     r.query_ms / r.query_budget, r.probe_ms, r.probe_ms / r.probe_budget, r.probe_ms / pty_probe,
                     far ? (r.probe_ms - pty_probe) / (2 * kDelayEachWayMs) : 0.0, r.extra_ms, r.failures);
     }

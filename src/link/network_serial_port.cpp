@@ -289,7 +289,7 @@ int NetworkSerialPort::connect_session() {
     fd_ = c.fd;
     lost_ = false;
     talking_ = false;
-    rtt_.add_connect_time(c.connect_ms);
+    rtt_.add_first_guess(c.connect_ms);
     reset_protocol();
     if (const int e = start_session()) {
         drop_session();
@@ -368,7 +368,7 @@ bool NetworkSerialPort::time_reply_part(size_t bytes, const timespec& arrived, c
         // it for the device, the bytes of the part, which the gateway had to
         // read off the line before it could send them) is the network's share.
         timing_reply_ = false;
-        rtt_.add_sample(ms_between(request_sent_, arrived) - on_line(request_size_ + bytes) - 3.5 * on_line(1));
+        rtt_.add_reply(ms_between(request_sent_, arrived) - on_line(request_size_ + bytes) - 3.5 * on_line(1));
         if (bytes > 1) rtt_.add_whole_part();
         in_reply_ = true;
     } else if (in_reply_) {

@@ -17,7 +17,7 @@
 // comes one round trip later and may come in parts, so the port widens them
 // by what it has measured of the gateway (RoundTripEstimate):
 // - the first read after each request waits that read's time-out plus
-//   first_read_extra_ms() (one smoothed round trip plus the jitter);
+//   first_read_extra_ms() (the network's round trip plus the jitter);
 // - a read of more than one byte waits its total time-out plus one round
 //   trip and the jitter, for a part of the reply held back until the part
 //   before it was acknowledged; the silence that ends it (the byte gap) is

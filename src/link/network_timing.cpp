@@ -3,29 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
-void RoundTripEstimate::add_connect_time(double ms) {
-    if (measured() && !from_connect_) return;
-    samples_ = 0;
-    add_sample(ms);
-    from_connect_ = true;
+void RoundTripEstimate::Smoothed::add(double ms) {
+    if (count == 0) {
+        mean = ms;
+        deviation = std::max(ms, 0.0) / 4;  // four of them: one round trip of slack until the path shows its steadiness
+    } else {
+        deviation = 0.75 * deviation + 0.25 * std::fabs(mean - ms);
+        mean = 0.875 * mean + 0.125 * ms;
+    }
+    ++count;
 }
 
-// A sample may be below zero: a device that turns round sooner than the
-// 3.5 characters a wire allows for. It is kept as it is, so that the spread
-// of the samples still shows the path's unsteadiness.
-void RoundTripEstimate::add_sample(double ms) {
-    if (from_connect_) {
-        from_connect_ = false;
-        samples_ = 0;
-    }
-    if (samples_ == 0) {
-        smoothed_ = ms;
-        deviation_ = std::max(ms, 0.0) / 4;  // four of them: one round trip of slack until the path shows its steadiness
-    } else {
-        deviation_ = 0.75 * deviation_ + 0.25 * std::fabs(smoothed_ - ms);
-        smoothed_ = 0.875 * smoothed_ + 0.125 * ms;
-    }
-    ++samples_;
+void RoundTripEstimate::add_first_guess(double ms) {
+    if (replies_.count == 0 && answers_.count == 0) guess_ms_ = ms;
+}
+
+void RoundTripEstimate::add_gateway_answer(double ms) {
+ answers_.add(ms); }
+
+void RoundTripEstimate::add_reply(double ms) {
+    replies_.add(ms);
+    if (answers_.count == 0) return;
+    const double share = ms - answers_.mean;
+    if (!device_share_known_ || share < device_share_) device_share_ = share;
+    device_share_known_ = true;
+}
+
+// The gateway's own round trip, unless the replies have grown beyond the
+// device's share since it last answered (the network has slowed); never more
+// than the replies themselves take (a gateway slow to answer a set-up, as
+// one that sets its line up before it answers).
+double RoundTripEstimate::network_ms() const {
+    if (replies_.count == 0) return answers_.count > 0 ? answers_.mean : std::max(guess_ms_, 0.0);
+    if (answers_.count == 0) return replies_.mean;
+    const double gateway = device_share_known_ ? std::max(answers_.mean, replies_.mean - device_share_) : answers_.mean;
+    return std::min(gateway, replies_.mean);
+}
+
+double RoundTripEstimate::jitter_ms() const {
+    if (replies_.count > 0) return 4 * replies_.deviation;
+    if (answers_.count > 0) return 4 * answers_.deviation;
+    return std::max(guess_ms_, 0.0);
 }
 
 // A larger silence counts at once; smaller ones let it fade slowly, so that

@@ -5,9 +5,24 @@
 
 // What the network adds to an exchange with a device behind a gateway,
 // learnt from measured samples:
-// - the round trip: the TCP connect (a first guess only), the gateway's
-//   answers to line set-ups and the first byte of each answered request,
-//   smoothed with its mean deviation as TCP itself does;
+// - the round trip, from two kinds of sample, each smoothed with its mean
+//   deviation as TCP itself does:
+//   - the gateway's answers to its own commands (an RFC 2217 gateway's
+//     answers to line set-ups): the network alone, from wherever the
+//     gateway stands;
+//   - the first part of each answered request, less what a wire takes too:
+//     the network plus whatever the device takes to turn round beyond the
+//     3.5 characters a wire allows (and a gateway's hold). The device's
+//     share is no part of the round trip: on a wire its time-outs cover it
+//     already. Where the gateway answers, the replies show only how the
+//     round trip moves since: their lowest excess over the gateway's own
+//     round trip is taken as the device's share, and what the replies show
+//     beyond that share counts as the network's;
+//   a raw gateway answers nothing of its own, so there the replies are the
+//   whole estimate, device and all;
+// - first guesses, while nothing better is known: the TCP connect (a relay
+//   such as ssh -L answers it locally), then the gateway's answer to the
+//   opening of a session (which includes the gateway's opening its port);
 // - the silences inside a reply: how long the socket stayed quiet between
 //   two parts of one reply once the earlier part had been taken (and so
 //   acknowledged). A gateway that passes the line's bytes on as they come
@@ -19,10 +34,16 @@
 // to the same gateway keeps what was learnt.
 class RoundTripEstimate {
 public:
-    void add_sample(double ms);
-    // Taken only while nothing better is known: whatever accepted the
-    // connection answered it (a relay such as ssh -L answers it locally).
-    void add_connect_time(double ms);
+    // A reply's first part: its delay less what a wire takes too. It may be
+    // below zero: a device that turns round sooner than 3.5 characters. It
+    // is kept as it is, so that the spread still shows the path's
+    // unsteadiness.
+    void add_reply(double ms);
+    // The gateway's answer to one of its own commands.
+    void add_gateway_answer(double ms);
+    // A first guess: taken, the latest one, only while nothing better is
+    // known.
+    void add_first_guess(double ms);
     // A later part of one reply and the silence before it, from when the
     // part before it was taken: measured when the port was waiting for it,
     // else only a bound (this side may have held it back), which can let
@@ -31,9 +52,9 @@ public:
     // A reply whose first part held more than its first byte: no gap there.
     void add_whole_part();
 
-    bool measured() const { return samples_ > 0; }
-    double smoothed_ms() const { return smoothed_; }
-    double deviation_ms() const { return deviation_; }
+    bool measured() const { return replies_.count > 0 || answers_.count > 0 || guess_ms_ >= 0; }
+    // The network's round trip, as well as it is known.
+    double network_ms() const;
     // The longest recent silence inside a reply (a larger one counts at
     // once, smaller ones let it fade over many parts).
     double reply_silence_ms() const { return reply_silence_; }
@@ -42,11 +63,12 @@ public:
     bool gaps_known() const { return gaps_seen_ || whole_parts_ >= kWholePartsToTrust; }
     static constexpr unsigned kWholePartsToTrust = 4;
 
-    // The unsteadiness of the path: four mean deviations of the round trip.
-    double jitter_ms() const { return 4 * deviation_; }
+    // The unsteadiness of the path: four mean deviations of the replies'
+    // delays (of the gateway's answers until a reply has come).
+    double jitter_ms() const;
     // What the first read after a request waits on top of its own time-out:
     // the request's and the reply's travel plus the jitter.
-    double first_read_extra_ms() const { return std::max(smoothed_, 0.0) + jitter_ms(); }
+    double first_read_extra_ms() const { return std::max(network_ms(), 0.0) + jitter_ms(); }
     // What a read of the rest of a reply waits on top of its own total
     // time-out: one part of it may be held back for an acknowledgement's
     // round trip.
@@ -57,11 +79,20 @@ public:
     double byte_gap_ms(double line_gap_ms) const;
 
 private:
-    double smoothed_ = 0;
-    double deviation_ = 0;
+    struct Smoothed {
+        double mean = 0;
+        double deviation = 0;
+        unsigned count = 0;
+        void add(double ms);
+    };
+    Smoothed replies_;
+    Smoothed answers_;
+    double guess_ms_ = -1;  // below zero: no guess yet
+    // The lowest excess of a reply over the gateway's round trip at the
+    // time: the device's share (none before both are known).
+    double device_share_ = 0;
+    bool device_share_known_ = false;
     double reply_silence_ = 0;
-    unsigned samples_ = 0;
-    bool from_connect_ = false;
     bool gaps_seen_ = false;
     unsigned whole_parts_ = 0;
 };

@@ -130,7 +130,7 @@ int Rfc2217Port::start_session() {
         fail("шлюз отклонил COM-PORT-OPTION (RFC 2217): это не шлюз RFC 2217, попробуйте socket://");
         return EPROTONOSUPPORT;
     }
-    round_trip_estimate().add_sample(static_cast<double>(now_ns() - start) / 1e6);
+    round_trip_estimate().add_first_guess(static_cast<double>(now_ns() - start) / 1e6);
     return 0;
 }
 
@@ -160,7 +160,7 @@ int Rfc2217Port::apply_line(const LineSettings& line) {
         if (w != ECANCELED) fail(connection_failure_words(w, std::chrono::milliseconds(limit_ms)));
         return w;
     }
-    round_trip_estimate().add_sample(static_cast<double>(now_ns() - start) / 1e6);
+    round_trip_estimate().add_gateway_answer(static_cast<double>(now_ns() - start) / 1e6);
     // Every setting as asked, or the line would garble every frame.
     const uint32_t asked[] = {0, line.baud, line.bytesize, parity_code(line.parity), line.stopbits};
     for (const Setting& setting : kSettings) {

@@ -171,7 +171,7 @@ TEST_P(FarGateway, DeviceIsReadAndSilenceIsWaitedOut) {
         EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
         EXPECT_EQ(t.master.read_measurement_block(t.master.settings().sysnum), rc::ok);
     }
-    EXPECT_GE(t.port.network()->round_trip().smoothed_ms(), 15.0);
+    EXPECT_GE(t.port.network()->round_trip().network_ms(), 15.0);
 
     t.ls.sysnum = 9;  // nobody there
     t.master.build_read_request(t.master.settings().sysnum, fn::read_holding, reg::address, 1);

@@ -108,7 +108,7 @@ TEST(ReplySilence, OnlyAMeasuredSilenceRaisesTheByteGap) {
 // as a margin, while no wait is shortened below the wire's own.
 TEST(RoundTrip, SamplesBelowZeroStillShowTheirJitter) {
     RoundTripEstimate gateway;
-    for (double ms : {-2.5, -1.5, -3.0, -2.0, -2.5}) gateway.add_sample(ms);
+    for (double ms : {-2.5, -1.5, -3.0, -2.0, -2.5}) gateway.add_reply(ms);
     EXPECT_GT(gateway.jitter_ms(), 0.0);
     EXPECT_DOUBLE_EQ(gateway.first_read_extra_ms(), gateway.jitter_ms());
     EXPECT_GT(gateway.byte_gap_ms(2), 2.0);
