@@ -57,9 +57,7 @@ Row measure(const std::string& label, const std::string& com1, uint32_t baud) {
     const double probe_budget = silent_probe_budget_ms(ls);
 
     int failures = 0;
-    // A first reply teaches a raw port the round trip: a relay in front of
-    // the gateway answers the connect itself, so the first reply comes after
-    // the read has given up, and is timed when the next request clears it.
+    // A first exchange teaches the port the round trip before the timing.
     core.master.read_address(5);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<double> queries, probes;

@@ -32,6 +32,9 @@ constexpr size_t kDiscardLimitBytes = 4096;
 constexpr size_t kReceiveChunk = 512;
 // A pause inside a reply longer than this is no gap but other traffic.
 constexpr double kLongestGapMs = 200;
+// What the first request waits on top of its time-out while the path is
+// unknown: a round trip across a continent.
+constexpr double kFarPathMs = 200;
 
 int64_t now_ns() {
     timespec ts{};
@@ -150,7 +153,7 @@ int NetworkSerialPort::read(uint8_t* data, size_t n, size_t& got) {
     double total_ms = static_cast<double>(int64_t{timeouts_.read_total_multiplier} * static_cast<int64_t>(n) +
                                           timeouts_.read_total_constant);
     double interval_ms = timeouts_.read_interval;
-    if (total_ms > 0 && first_read_pending_) total_ms += rtt_.first_read_extra_ms();
+    if (total_ms > 0 && first_read_pending_) total_ms += first_read_extra_ms();
     if (total_ms > 0 && n > 1) total_ms += rtt_.reply_rest_extra_ms();
     // Until a reply has shown how this gateway passes its gaps on, the total
     // time-out alone ends a read.
@@ -180,6 +183,18 @@ int NetworkSerialPort::read(uint8_t* data, size_t n, size_t& got) {
             return got > 0 ? 0 : e;
         }
     }
+}
+
+// A relay in front of the gateway (ssh -L and the like) answers the TCP
+// connect itself, so until something has gone to the gateway and back the
+// path may be far longer than the connect showed. The first request waits
+// for a far path once, as TCP's first retransmission does; a reply that
+// comes later still teaches the round trip when the next request clears it.
+double NetworkSerialPort::first_read_extra_ms() {
+    const double extra = rtt_.first_read_extra_ms();
+    if (rtt_.path_timed() || far_path_waited_) return extra;
+    far_path_waited_ = true;
+    return std::max(extra, kFarPathMs);
 }
 
 std::optional<std::string> NetworkSerialPort::untold_failure() {
@@ -289,7 +304,7 @@ int NetworkSerialPort::connect_session() {
     fd_ = c.fd;
     lost_ = false;
     talking_ = false;
-    rtt_.add_first_guess(c.connect_ms);
+    rtt_.add_connect_time(c.connect_ms);
     reset_protocol();
     if (const int e = start_session()) {
         drop_session();

@@ -24,6 +24,9 @@
 //   the longer of the line's own and the longest recent silence inside a
 //   reply, plus the jitter. Until a reply has shown how the gateway passes
 //   its gaps on, only the total time-out ends such a read.
+// Until something has gone to the gateway and back (a raw gateway before its
+// first reply: a relay may have answered the connect), the first request's
+// first read waits once for a far path instead.
 // Single-byte reads after the first are not widened: they follow the first,
 // which the reply's travel has already shifted. A silent address therefore
 // costs its own time-outs plus one round trip plus the jitter.
@@ -116,6 +119,7 @@ private:
     int send_request(const uint8_t* data, size_t n);
     void connection_lost(int error);
     void begin_call();
+    double first_read_extra_ms();
 
     const PortUrl::Kind kind_;
     const StopSignal* stop_;
@@ -143,6 +147,9 @@ private:
     // read after it has been made.
     bool timing_reply_ = false;
     bool first_read_pending_ = false;
+    // Whether a first read has waited for a far path while nothing had gone
+    // to the gateway and back.
+    bool far_path_waited_ = false;
     timespec request_sent_{};
     size_t request_size_ = 0;
     // A reply's first part has come (until the next reply's), and when its

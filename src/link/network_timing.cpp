@@ -14,8 +14,14 @@ void RoundTripEstimate::Smoothed::add(double ms) {
     ++count;
 }
 
-void RoundTripEstimate::add_first_guess(double ms) {
-    if (replies_.count == 0 && answers_.count == 0) guess_ms_ = ms;
+void RoundTripEstimate::add_connect_time(double ms) {
+    if (replies_.count == 0 && answers_.count == 0 && !opening_answered_) guess_ms_ = ms;
+}
+
+void RoundTripEstimate::add_opening_answer(double ms) {
+    if (replies_.count > 0 || answers_.count > 0) return;
+    guess_ms_ = ms;
+    opening_answered_ = true;
 }
 
 void RoundTripEstimate::add_gateway_answer(double ms) {

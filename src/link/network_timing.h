@@ -41,9 +41,14 @@ public:
     void add_reply(double ms);
     // The gateway's answer to one of its own commands.
     void add_gateway_answer(double ms);
-    // A first guess: taken, the latest one, only while nothing better is
-    // known.
-    void add_first_guess(double ms);
+    // First guesses, taken (the latest one) only while nothing better is
+    // known: the TCP connect, and the gateway's answer to the opening of a
+    // session, which at least went to the gateway and back.
+    void add_connect_time(double ms);
+    void add_opening_answer(double ms);
+    // Whether anything has gone to the gateway and back: until then, the
+    // connect may have been answered by a relay in front of it.
+    bool path_timed() const { return replies_.count > 0 || answers_.count > 0 || opening_answered_; }
     // A later part of one reply and the silence before it, from when the
     // part before it was taken: measured when the port was waiting for it,
     // else only a bound (this side may have held it back), which can let
@@ -88,6 +93,7 @@ private:
     Smoothed replies_;
     Smoothed answers_;
     double guess_ms_ = -1;  // below zero: no guess yet
+    bool opening_answered_ = false;
     // The lowest excess of a reply over the gateway's round trip at the
     // time: the device's share (none before both are known).
     double device_share_ = 0;

@@ -130,7 +130,7 @@ int Rfc2217Port::start_session() {
         fail("шлюз отклонил COM-PORT-OPTION (RFC 2217): это не шлюз RFC 2217, попробуйте socket://");
         return EPROTONOSUPPORT;
     }
-    round_trip_estimate().add_first_guess(static_cast<double>(now_ns() - start) / 1e6);
+    round_trip_estimate().add_opening_answer(static_cast<double>(now_ns() - start) / 1e6);
     return 0;
 }
 

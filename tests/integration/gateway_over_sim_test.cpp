@@ -159,14 +159,9 @@ TEST_P(FarGateway, DeviceIsReadAndSilenceIsWaitedOut) {
     t.ls.baud = c.baud;
     t.link.set_speed(t.ls.scor());
     ASSERT_EQ(t.link.last_init_result(), 0);
-    if (c.via == Via::raw) {
-        // The proxy completes the TCP handshake itself, so the connect saw no
-        // delay, and a raw gateway answers nothing else before the device.
-        // The first reply comes too late; it teaches the round trip when it
-        // is found at the next request.
-        t.master.read_address(t.master.settings().sysnum);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // The proxy completes the TCP handshake itself, so the connect saw no
+    // delay, and a raw gateway answers nothing else before the device: the
+    // first exchange must still wait for the far path.
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(t.master.read_address(t.master.settings().sysnum), rc::ok);
         EXPECT_EQ(t.master.read_measurement_block(t.master.settings().sysnum), rc::ok);

@@ -18,7 +18,8 @@ namespace {
 
 struct EstimateCase {
     const char* name;
-    double first_guess;  // below zero: none
+    double connect;  // below zero: not timed
+    double opening;  // the gateway's answer to the session's opening; below zero: none
     std::vector<double> answers;
     std::vector<double> replies;
     double network_at_least;
@@ -41,7 +42,9 @@ std::string case_name(const ::testing::TestParamInfo<EstimateCase>& param) { ret
 TEST_P(RoundTripFromSamples, NetworkShareOnly) {
     const EstimateCase& c = GetParam();
     RoundTripEstimate gateway;
-    if (c.first_guess >= 0) gateway.add_first_guess(c.first_guess);
+    if (c.connect >= 0) gateway.add_connect_time(c.connect);
+    if (c.opening >= 0) gateway.add_opening_answer(c.opening);
+    if (c.connect >= 0) gateway.add_connect_time(c.connect);  // a reconnect
     for (double ms : c.answers) gateway.add_gateway_answer(ms);
     for (double ms : c.replies) gateway.add_reply(ms);
     EXPECT_GE(gateway.network_ms(), c.network_at_least);
@@ -52,24 +55,26 @@ TEST_P(RoundTripFromSamples, NetworkShareOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RoundTripFromSamples,
     ::testing::Values(
-        // The connect, then the gateway's opening: the latest guess, with a
-        // round trip of slack for the jitter.
-        EstimateCase{"GuessOnly", 2.0, {}, {}, 2.0, 2.0},
+        // The connect alone, with a round trip of slack for the jitter.
+        EstimateCase{"ConnectOnly", 2.0, -1, {}, {}, 2.0, 2.0},
+        // A relay answers the connect itself; the gateway's opening went to
+        // the gateway and back, and a reconnect does not undo that.
+        EstimateCase{"OpeningOutranksTheConnect", 0.05, 40.0, {}, {}, 40.0, 40.0},
         // A raw gateway answers nothing: its replies, device and all.
-        EstimateCase{"RawGatewayCountsTheDevice", 0.1, {}, times(10, 1.0), 1.0, 1.0},
+        EstimateCase{"RawGatewayCountsTheDevice", 0.1, -1, {}, times(10, 1.0), 1.0, 1.0},
         // A device turning round 0.9 ms beyond 3.5 characters behind a
         // gateway 0.1 ms away: only the 0.1 ms is the network's.
-        EstimateCase{"DeviceShareIsNotTheNetworks", 5.0, {0.1}, times(10, 1.0), 0.1, 0.1},
+        EstimateCase{"DeviceShareIsNotTheNetworks", 0.05, 5.0, {0.1}, times(10, 1.0), 0.1, 0.1},
         // The network slows by 5 ms after the gateway last answered: the
         // replies grow beyond the device's share, and that counts.
-        EstimateCase{"NetworkSlowingAfterTheSetUpCounts", 5.0, {0.1}, concat(times(5, 1.0), times(40, 6.0)), 4.9,
+        EstimateCase{"NetworkSlowingAfterTheSetUpCounts", 0.05, 5.0, {0.1}, concat(times(5, 1.0), times(40, 6.0)), 4.9,
                      5.1},
         // A gateway that sets its line up before it confirms: its answer is
         // slower than its replies, which bound the network's share.
-        EstimateCase{"SlowSetUpIsBoundedByTheReplies", 5.0, {30.0}, times(10, 1.0), 1.0, 1.0},
+        EstimateCase{"SlowSetUpIsBoundedByTheReplies", 0.05, 5.0, {30.0}, times(10, 1.0), 1.0, 1.0},
         // A device faster than 3.5 characters gives samples below zero:
         // nothing waits less than the wire's own time-out.
-        EstimateCase{"FastDeviceNeverShortensTheWait", 5.0, {0.2}, times(10, -0.3), -0.3, -0.3}),
+        EstimateCase{"FastDeviceNeverShortensTheWait", 0.05, 5.0, {0.2}, times(10, -0.3), -0.3, -0.3}),
     case_name);
 
 // A device that takes 12 ms to turn round behind an RFC 2217 gateway on
