@@ -87,18 +87,20 @@ struct Line {
 };
 
 // GATEWAY_BENCH_ONLY="rfc2217, passed on 115200" measures that line alone,
-// with the pty at its speed for the ratio, and nothing else.
+// with the pty at its speed for the ratio, and nothing else; several lines
+// are separated by ';' ("pty 9600;socket, held 115200").
 std::string only_line() {
     const char* only = std::getenv("GATEWAY_BENCH_ONLY");
     return only ? only : "";
 }
 
 bool chosen(const std::string& label, uint32_t baud) {
-    return only_line().empty() || label + " " + std::to_string(baud) == only_line();
+    return only_line().empty() ||
+           (";" + only_line() + ";").find(";" + label + " " + std::to_string(baud) + ";") != std::string::npos;
 }
 
 bool speed_chosen(uint32_t baud) {
-    return only_line().empty() || only_line().ends_with(" " + std::to_string(baud));
+    return only_line().empty() || (only_line() + ";").find(" " + std::to_string(baud) + ";") != std::string::npos;
 }
 
 }  // namespace
