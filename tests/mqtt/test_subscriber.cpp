@@ -63,6 +63,12 @@ bool TestSubscriber::subscribed() const {
     return subscribed_;
 }
 
+void TestSubscriber::publish(const std::string& topic, const std::string& payload) {
+    if (mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false) !=
+        MOSQ_ERR_SUCCESS)
+        throw std::runtime_error("subscriber: cannot publish");
+}
+
 bool TestSubscriber::wait_until(const std::function<bool(const std::vector<Message>&)>& done,
                                 std::chrono::milliseconds timeout) const {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -30,6 +30,11 @@ public:
     bool wait_until(const std::function<bool(const std::vector<Message>&)>& done,
                     std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     bool subscribed() const;
+    // Publishes on this subscriber's own connection: the broker handles it
+    // after everything before it there, so once it comes back, so has all
+    // that the broker had for the subscription before it (the retained
+    // messages sent on subscribing).
+    void publish(const std::string& topic, const std::string& payload);
 
 private:
     static void on_connect(mosquitto*, void*, int, int);

@@ -121,8 +121,14 @@ TEST(MqttWatch, DiscoveryConfigsAreRetainedAndNameTheDevicesTopics) {
     ASSERT_EQ(watch.wait(), 0) << watch.err();
     TestSubscriber late(broker.port(), "homeassistant/#", "torem-test-late");
     ASSERT_TRUE(late.wait_until([](const Messages& ms) { return ms.size() >= 12; })) << late.messages().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // none beyond the twelve
-    const Messages configs = late.messages();
+    // None beyond the twelve: a marker of the test's own comes back after
+    // every retained one.
+    const std::string marker = "homeassistant/torem-test/end";
+    late.publish(marker, "end");
+    ASSERT_TRUE(late.wait_until(has_on(marker, "end")));
+    Messages configs;
+    for (const auto& m : late.messages())
+        if (m.topic != marker) configs.push_back(m);
     ASSERT_EQ(configs.size(), 12u);
     const std::string line = line_of(sim);
     // Every config's fields as one line, in one python3 run.
