@@ -24,8 +24,7 @@ void RoundTripEstimate::add_opening_answer(double ms) {
     opening_answered_ = true;
 }
 
-void RoundTripEstimate::add_gateway_answer(double ms) {
- answers_.add(ms); }
+void RoundTripEstimate::add_gateway_answer(double ms) { answers_.add(ms); }
 
 void RoundTripEstimate::add_reply(double ms) {
     replies_.add(ms);

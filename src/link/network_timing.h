@@ -57,7 +57,6 @@ public:
     // A reply whose first part held more than its first byte: no gap there.
     void add_whole_part();
 
-    bool measured() const { return replies_.count > 0 || answers_.count > 0 || guess_ms_ >= 0; }
     // The network's round trip, as well as it is known.
     double network_ms() const;
     // The longest recent silence inside a reply (a larger one counts at
