@@ -13,8 +13,8 @@
 #include "frame_log.h"
 #include "help_text.h"
 #include "line_server.h"
-#include "pty_line.h"
 #include "link/precise_timers.h"
+#include "pty_line.h"
 #include "sim_options.h"
 
 namespace {

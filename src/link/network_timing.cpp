@@ -30,8 +30,7 @@ void RoundTripEstimate::add_reply(double ms) {
     replies_.add(ms);
     if (answers_.count == 0) return;
     const double share = ms - answers_.mean;
-    if (!device_share_known_ || share < device_share_) device_share_ = share;
-    device_share_known_ = true;
+    device_share_ = std::min(device_share_.value_or(share), share);
 }
 
 // The gateway's own round trip, unless the replies have grown beyond the
@@ -41,7 +40,7 @@ void RoundTripEstimate::add_reply(double ms) {
 double RoundTripEstimate::network_ms() const {
     if (replies_.count == 0) return answers_.count > 0 ? answers_.mean : std::max(guess_ms_, 0.0);
     if (answers_.count == 0) return replies_.mean;
-    const double gateway = device_share_known_ ? std::max(answers_.mean, replies_.mean - device_share_) : answers_.mean;
+    const double gateway = device_share_ ? std::max(answers_.mean, replies_.mean - *device_share_) : answers_.mean;
     return std::min(gateway, replies_.mean);
 }
 

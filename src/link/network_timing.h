@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // What the network adds to an exchange with a device behind a gateway,
 // learnt from measured samples:
@@ -95,8 +96,7 @@ private:
     bool opening_answered_ = false;
     // The lowest excess of a reply over the gateway's round trip at the
     // time: the device's share (none before both are known).
-    double device_share_ = 0;
-    bool device_share_known_ = false;
+    std::optional<double> device_share_;
     double reply_silence_ = 0;
     bool gaps_seen_ = false;
     unsigned whole_parts_ = 0;
